@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPalette>
+
+class QApplication;
+class RdmPatch;
+
+// The dark palette of the whole application.
+QPalette darkPalette();
+
+// Style, palette, application style sheet, font and window icon.
+void setUpApplicationLook(QApplication& app);
+
+// Logging mode of this run, as stored: "DebugMode" and "debugModeCounter".
+struct LoggingMode {
+    bool debugMode = false;
+    int counter = 0;
+};
+LoggingMode readLoggingMode();
+
+// The program-wide change object used by apply and the IP dialog. Created on
+// first use once the application object exists; destroyed with it.
+RdmPatch& patch();

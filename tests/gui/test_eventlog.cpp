@@ -1,0 +1,212 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+#include "app-seams.h"
+#include "rdm-eventlog.h"
+#include "settings.h"
+#include "startup.h"
+#include "test-main.h"
+
+namespace {
+QStringList logLines()
+{
+    QFile f(QStringLiteral("operations.log"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+void emitMessage(QtMsgType type, const QString& text)
+{
+    QMessageLogContext context;
+    RDMMessageHandler(type, context, text);
+}
+} // namespace
+
+class TestEventLog : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QFile::remove(QStringLiteral("operations.log")); }
+
+    void lineFormat_data();
+    void lineFormat();
+    void appendsToExistingFile();
+    void fatalAbortsAfterLogging();
+    void childWritesStandardError();
+    void symlinkIsNotFollowed();
+    void logAtExitDecision_data();
+    void logAtExitDecision();
+    void logOpenedByAbsolutePathOnlyWhenPresent();
+};
+
+void TestEventLog::lineFormat_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("debug") << int(QtDebugMsg) << "abc" << "Debug: abc";
+    QTest::newRow("info") << int(QtInfoMsg) << "abc" << "Info: abc";
+    QTest::newRow("warning") << int(QtWarningMsg) << "abc" << "Warning: abc";
+    QTest::newRow("critical") << int(QtCriticalMsg) << "abc" << "Critical: abc";
+    QTest::newRow("percent-one kept") << int(QtDebugMsg) << "value %1 stays" << "Debug: value %1 stays";
+    QTest::newRow("empty") << int(QtDebugMsg) << "" << "Debug: ";
+}
+
+void TestEventLog::lineFormat()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(logLevelText(QtMsgType(type), message), text);
+    emitMessage(QtMsgType(type), message);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1);
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} "));
+    const QRegularExpressionMatch m = stamp.match(lines.first());
+    QVERIFY2(m.hasMatch(), qPrintable(lines.first()));
+    QCOMPARE(lines.first().mid(m.capturedLength()), text);
+}
+
+void TestEventLog::appendsToExistingFile()
+{
+    {
+        QFile f(QStringLiteral("operations.log"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write("1999-03-03 09:05:03 Debug: earlier run\n");
+    }
+    emitMessage(QtDebugMsg, QStringLiteral("first"));
+    emitMessage(QtWarningMsg, QStringLiteral("second"));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("1999-03-03 09:05:03 Debug: earlier run"));
+    QVERIFY(lines[1].endsWith(QStringLiteral(" Debug: first")));
+    QVERIFY(lines[2].endsWith(QStringLiteral(" Warning: second")));
+}
+
+// The child side of the process tests: installs the handler and speaks.
+static int runChild(const QByteArray& mode)
+{
+    qInstallMessageHandler(RDMMessageHandler);
+    if (mode == "fatal")
+        qFatal("boom %s", "now");
+    qDebug("hello child");
+    qWarning("careful");
+    return 0;
+}
+
+void TestEventLog::fatalAbortsAfterLogging()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QStringLiteral("fatal"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QString::fromLocal8Bit(child.readAllStandardError()).contains(QStringLiteral("Fatal: boom now\n")));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().endsWith(QStringLiteral(" Fatal: boom now")));
+}
+
+void TestEventLog::childWritesStandardError()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QStringLiteral("plain"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
+             QStringLiteral("Debug: hello child\nWarning: careful\n"));
+    QCOMPARE(logLines().size(), 2);
+}
+
+void TestEventLog::symlinkIsNotFollowed()
+{
+    const QString target = QDir::current().absoluteFilePath(QStringLiteral("elsewhere.txt"));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious\n");
+    }
+    QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
+    emitMessage(QtDebugMsg, QStringLiteral("must not land in the target"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("precious\n"));
+    QFile::remove(QStringLiteral("operations.log"));
+    QFile::remove(target);
+}
+
+void TestEventLog::logAtExitDecision_data()
+{
+    QTest::addColumn<bool>("debugMode");
+    QTest::addColumn<QVariant>("counter"); // invalid: absent
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("logging, counter absent") << true << QVariant() << true;
+    QTest::newRow("logging, counter 0") << true << QVariant(0) << true;
+    QTest::newRow("logging, counter -1") << true << QVariant(-1) << false;
+    QTest::newRow("logging, counter max") << true << QVariant(std::numeric_limits<int>::max()) << true;
+    QTest::newRow("no logging, counter absent") << false << QVariant() << false;
+    QTest::newRow("no logging, counter 0") << false << QVariant(0) << false;
+    QTest::newRow("no logging, counter -1") << false << QVariant(-1) << false;
+}
+
+void TestEventLog::logAtExitDecision()
+{
+    QFETCH(bool, debugMode);
+    QFETCH(QVariant, counter);
+    QFETCH(bool, opens);
+    {
+        QSettings settings(settingsOrganisation(), settingsApplication());
+        settings.clear();
+        settings.setValue(QStringLiteral("DebugMode"), debugMode);
+        if (counter.isValid())
+            settings.setValue(QStringLiteral("debugModeCounter"), counter);
+    }
+    const LoggingMode mode = readLoggingMode();
+    QCOMPARE(mode.debugMode, debugMode);
+    QCOMPARE(shouldOpenLogAtExit(mode.debugMode, mode.counter), opens);
+}
+
+void TestEventLog::logOpenedByAbsolutePathOnlyWhenPresent()
+{
+    QList<QUrl> opened;
+    appseams::setOpenUrl([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    QVERIFY(!openOperationsLog());
+    QVERIFY(opened.isEmpty());
+
+    emitMessage(QtDebugMsg, QStringLiteral("something"));
+    QVERIFY(openOperationsLog());
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first().isLocalFile());
+    QCOMPARE(opened.first().toLocalFile(), QDir::current().absoluteFilePath(QStringLiteral("operations.log")));
+    appseams::setOpenUrl({});
+}
+
+int main(int argc, char** argv)
+{
+    const QByteArray child = qgetenv("CORVANE_EVENTLOG_CHILD");
+    if (!child.isEmpty()) {
+        // Runs in the parent's private working directory; no isolation of its own.
+        QCoreApplication app(argc, argv);
+        return runChild(child);
+    }
+    testenv::isolate();
+    QApplication app(argc, argv);
+    TestEventLog tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_eventlog.moc"

@@ -1,0 +1,238 @@
+#include <QApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+#include <QtTest>
+
+#include "MainWindow.h"
+#include "app-seams.h"
+#include "modal-answerer.h"
+#include "settings.h"
+#include "startup.h"
+#include "test-main.h"
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartDefaults();
+    void applicationLook();
+    void resourcesLoad();
+    void loggingSwitch_data();
+    void loggingSwitch();
+    void restartFailureKeepsRunning();
+    void geometrySavedOnClose();
+
+private:
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+    QList<Start> starts;
+    bool startSucceeds = true;
+};
+
+void TestStartup::init()
+{
+    QSettings(settingsOrganisation(), settingsApplication()).clear();
+    starts.clear();
+    startSucceeds = true;
+    appseams::setStartDetached([this](const QString& p, const QStringList& a, const QString& wd) {
+        starts.append({p, a, wd});
+        return startSucceeds;
+    });
+    appseams::setOpenUrl([](const QUrl&) {
+        qFatal("a test must never open the log with a desktop application");
+        return false;
+    });
+}
+
+void TestStartup::cleanup()
+{
+    appseams::setStartDetached({});
+    appseams::setOpenUrl({});
+}
+
+void TestStartup::firstStartDefaults()
+{
+    const LoggingMode mode = readLoggingMode();
+    QCOMPARE(mode.debugMode, false);
+    QCOMPARE(mode.counter, 0);
+
+    MainWindow w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Lumivex Rigwright 1.6.3"));
+    QCOMPARE(w.size(), QSize(850, 700));
+    QCOMPARE(w.pos(), QPoint(100, 100));
+    auto* logging = w.findChild<QPushButton*>(QStringLiteral("loggingButton"));
+    QVERIFY(logging);
+    QCOMPARE(logging->text(), QStringLiteral("Logging"));
+}
+
+void TestStartup::applicationLook()
+{
+    setUpApplicationLook(*qApp);
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("QLineEdit::placeholder {  color: #cccccc;}"));
+    // The style sheet wraps the style; look beneath it.
+    qApp->setStyleSheet(QString());
+    QCOMPARE(QByteArray(QApplication::style()->metaObject()->className()), QByteArray("QFusionStyle"));
+    setUpApplicationLook(*qApp);
+    QCOMPARE(QApplication::font().pointSize(), 14);
+    QVERIFY(!QApplication::windowIcon().isNull());
+
+    const QPalette p = QApplication::palette();
+    struct Role {
+        QPalette::ColorGroup group;
+        QPalette::ColorRole role;
+        QColor colour;
+    };
+    const QList<Role> expected = {
+        {QPalette::Active, QPalette::Window, QColor(53, 53, 53)},
+        {QPalette::Inactive, QPalette::WindowText, Qt::white},
+        {QPalette::Active, QPalette::Base, QColor(25, 25, 25)},
+        {QPalette::Active, QPalette::AlternateBase, QColor(53, 53, 53)},
+        {QPalette::Active, QPalette::BrightText, Qt::red},
+        {QPalette::Active, QPalette::Link, QColor(42, 130, 218)},
+        {QPalette::Active, QPalette::Highlight, QColor(42, 130, 218)},
+        {QPalette::Active, QPalette::HighlightedText, Qt::black},
+        {QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127)},
+        {QPalette::Disabled, QPalette::Text, QColor(127, 127, 127)},
+        {QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127)},
+        {QPalette::Disabled, QPalette::Base, QColor(40, 40, 40)},
+        {QPalette::Disabled, QPalette::Button, QColor(40, 40, 40)},
+        {QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80)},
+        {QPalette::Disabled, QPalette::HighlightedText, QColor(127, 127, 127)},
+        {QPalette::Disabled, QPalette::Window, QColor(53, 53, 53)},
+    };
+    for (const Role& r : expected)
+        QCOMPARE(p.color(r.group, r.role), r.colour);
+}
+
+void TestStartup::resourcesLoad()
+{
+    QImageReader ico(QStringLiteral(":/res/icons/logo.ico"));
+    QVERIFY2(ico.canRead(), qPrintable(ico.errorString()));
+    QCOMPARE(ico.imageCount(), 6);
+    QList<int> sizes;
+    for (int i = 0; i < ico.imageCount(); ++i) {
+        QVERIFY(ico.jumpToImage(i));
+        const QImage img = ico.read();
+        QVERIFY(!img.isNull());
+        QCOMPARE(img.width(), img.height());
+        QVERIFY(img.hasAlphaChannel());
+        sizes << img.width();
+    }
+    QCOMPARE(sizes, (QList<int>{256, 128, 64, 48, 32, 16}));
+
+    for (const char* png : {":/res/icons/dropdown.png", ":/res/icons/identify-on.png", ":/res/icons/identify-off.png"}) {
+        const QImage img(QString::fromLatin1(png));
+        QVERIFY2(!img.isNull(), png);
+        QCOMPARE(img.size(), QSize(50, 50));
+    }
+
+    QFile qss(QStringLiteral(":/res/ui-colors.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    const QByteArray sheet = qss.readAll();
+    QVERIFY(sheet.contains("QMainWindow {"));
+    QVERIFY(sheet.contains("image: url(:/res/icons/dropdown.png);"));
+}
+
+void TestStartup::loggingSwitch_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("answer"); // NoButton: dismissed with Escape
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("restarts");
+
+    const int yesNo = int(QMessageBox::Yes | QMessageBox::No);
+    const int closeOnly = int(QMessageBox::Close);
+    QTest::newRow("on: Yes") << false << int(QMessageBox::Yes) << "Enable Logging Mode" << yesNo << true;
+    QTest::newRow("on: No") << false << int(QMessageBox::No) << "Enable Logging Mode" << yesNo << false;
+    QTest::newRow("on: box closed") << false << int(QMessageBox::NoButton) << "Enable Logging Mode" << yesNo << false;
+    QTest::newRow("off: Close") << true << int(QMessageBox::Close) << "Disable Logging Mode" << closeOnly << true;
+    QTest::newRow("off: box closed") << true << int(QMessageBox::NoButton) << "Disable Logging Mode" << closeOnly << true;
+}
+
+void TestStartup::loggingSwitch()
+{
+    QFETCH(bool, stored);
+    QFETCH(int, answer);
+    QFETCH(QString, title);
+    QFETCH(int, buttons);
+    QFETCH(bool, restarts);
+
+    QSettings(settingsOrganisation(), settingsApplication()).setValue(QStringLiteral("DebugMode"), stored);
+    MainWindow w;
+    auto* logging = w.findChild<QPushButton*>(QStringLiteral("loggingButton"));
+    QCOMPARE(logging->text(), stored ? QStringLiteral("Exit Logging") : QStringLiteral("Logging"));
+
+    ModalAnswerer answerer;
+    answerer.answer(QMessageBox::StandardButton(answer));
+    QTimer::singleShot(0, logging, &QPushButton::click);
+    // The switch quits the event loop when it restarts; otherwise the guard ends it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(3000);
+    const int rc = QCoreApplication::exec();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, title);
+    QCOMPARE(int(answerer.seen().first().buttons), buttons);
+    if (!stored)
+        QVERIFY(answerer.seen().first().text.endsWith(QStringLiteral("\n\nDo you want to enable logging mode?")));
+
+    QCOMPARE(rc, restarts ? 0 : 99);
+    QSettings settings(settingsOrganisation(), settingsApplication());
+    if (restarts) {
+        QCOMPARE(settings.value(QStringLiteral("DebugMode")).toBool(), !stored);
+        QCOMPARE(starts.size(), 1);
+        QCOMPARE(starts.first().program, QCoreApplication::applicationFilePath());
+        QCOMPARE(starts.first().arguments, QCoreApplication::arguments().mid(1));
+        QCOMPARE(starts.first().workingDirectory, QDir::currentPath());
+    } else {
+        QCOMPARE(settings.value(QStringLiteral("DebugMode")).toBool(), stored);
+        QVERIFY(starts.isEmpty());
+    }
+}
+
+void TestStartup::restartFailureKeepsRunning()
+{
+    startSucceeds = false;
+    MainWindow w;
+    auto* logging = w.findChild<QPushButton*>(QStringLiteral("loggingButton"));
+    ModalAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    answerer.answer(QMessageBox::Ok);
+    QTimer::singleShot(0, logging, &QPushButton::click);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(3000);
+    QCOMPARE(QCoreApplication::exec(), 99);
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Warning"));
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(QSettings(settingsOrganisation(), settingsApplication()).value(QStringLiteral("DebugMode")).toBool(), true);
+}
+
+void TestStartup::geometrySavedOnClose()
+{
+    {
+        MainWindow w;
+        w.resize(900, 720);
+        w.move(130, 140);
+        w.close();
+    }
+    MainWindow again;
+    QCOMPARE(again.size(), QSize(900, 720));
+    QCOMPARE(again.pos(), QPoint(130, 140));
+}
+
+CORVANE_TEST_MAIN(TestStartup)
+#include "test_startup.moc"
