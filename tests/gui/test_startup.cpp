@@ -178,7 +178,7 @@ void TestStartup::loggingSwitch()
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(3000);
+    guard.start(1500);
     const int rc = QCoreApplication::exec();
 
     QCOMPARE(answerer.seen().size(), 1);
@@ -213,7 +213,7 @@ void TestStartup::restartFailureKeepsRunning()
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(3000);
+    guard.start(1500);
     QCOMPARE(QCoreApplication::exec(), 99);
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Warning"));
