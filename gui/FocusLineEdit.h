@@ -10,7 +10,7 @@
 class FocusLineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    FocusLineEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    explicit FocusLineEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
     ~FocusLineEdit() override = default;
 
 signals:
