@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QItemDelegate>
+
+// Name editor with a character limit that reports how many characters are left.
+class MaxLengthDelegate : public QItemDelegate {
+    Q_OBJECT
+public:
+    MaxLengthDelegate(int maxLength, QObject* parent = nullptr);
+    ~MaxLengthDelegate() override;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+signals:
+    void remainingCharactersChanged(int remaining);
+    void editingStarted();
+    void editingFinished();
+
+private:
+    int maxLength;
+};
