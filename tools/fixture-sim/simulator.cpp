@@ -193,7 +193,13 @@ bool Simulator::rebind(Fixture* f, QString* error)
     const quint32 old = f->boundIp;
     if (!addAddresses({f->n.ip}, error))
         return false;
-    delete f->socket;
+    if (f->socket) {
+        // This may run inside the old socket's own readyRead.
+        f->socket->disconnect(this);
+        f->socket->disconnect(f);
+        f->socket->close();
+        f->socket->deleteLater();
+    }
     f->socket = new QUdpSocket(f);
     if (!f->socket->bind(QHostAddress(f->n.ip), kPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
         if (error)
