@@ -342,7 +342,7 @@ bool Simulator::load(const QJsonObject& rig, QString* error)
 void Simulator::readSocket(QUdpSocket* s, Fixture* owner)
 {
     QPointer<QUdpSocket> guard(s);
-    while (guard && s->hasPendingDatagrams()) {
+    while (guard && s->state() == QAbstractSocket::BoundState && s->hasPendingDatagrams()) {
         const QNetworkDatagram dg = s->receiveDatagram();
         if (!dg.isValid())
             break;
