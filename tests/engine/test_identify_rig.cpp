@@ -6,6 +6,7 @@
 #include "rdm-identify.h"
 #include "rdm-patch.h"
 #include "rdm-table-roles.h"
+#include "log-capture.h"
 #include "rig-client.h"
 #include "test-main.h"
 
@@ -232,11 +233,23 @@ void TestIdentifyRig::turnOffAfterTheDelay()
     QCOMPARE(addressPacketsBeforeMarkers(fixtures).size(), 5);
     rig.clearJournal();
 
-    identify.turnOffIdentify(nullptr, &table);
-    // A coarse timer fires at most 5 % early; nothing may come before.
-    QTest::qWait(4000);
-    QCOMPARE(addressArrivals(rig.journal()), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 5, 5000);
+    {
+        LogCapture log;
+        identify.turnOffIdentify(nullptr, &table);
+        // A coarse timer fires at most 5 % early; nothing may come before.
+        QTest::qWait(4000);
+        QCOMPARE(addressArrivals(rig.journal()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 5, 5000);
+    }
+    const QStringList passLines = LogCapture::lines().filter(QRegularExpression("^Row: "));
+    QCOMPARE(passLines,
+             (QStringList{R"~(Row: 0 Turning off identify for UID: "")~",
+                          R"~(Row: 1 Turning off identify for UID: "7ff00000000a")~",
+                          R"~(Row: 2 Turning off identify for UID: "7ff00000000b")~",
+                          R"~(Row: 3 Turning off identify for UID: "")~",
+                          R"~(Row: 4 Turning off identify for UID: "7ff00000000c")~",
+                          R"~(Row: 5 Turning off identify for UID: "7ff00000000d")~",
+                          R"~(Row: 6 Turning off identify for UID: "7ff00000000e")~"}));
 
     const QMap<QString, QList<QByteArray>> packets = addressPacketsBeforeMarkers(fixtures);
     for (int i = 0; i < fixtures.size(); ++i) {

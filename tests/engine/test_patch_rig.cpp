@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "rdm-patch.h"
+#include "log-capture.h"
 #include "rig-client.h"
 #include "test-main.h"
 
@@ -21,6 +22,8 @@ private slots:
     void nextSetterReachesTheNewAddress();
     void ipProgQueryIsAnswered();
     void refusedValuesSendNothing();
+    void linesOfWrittenDatagrams_data();
+    void linesOfWrittenDatagrams();
 
 private:
     QList<QJsonObject> arrivalsUntilMarker(RdmPatch& patch, const DeviceInfo& d);
@@ -353,6 +356,70 @@ void TestPatchRig::refusedValuesSendNothing()
     QCOMPARE(d.ipAddress, before.ipAddress);
     QVERIFY(arrivalsUntilMarker(patch, d).isEmpty());
     QCOMPARE(rig.fixture("2.0.0.10").value("ip").toString(), QString("2.0.0.10"));
+}
+
+void TestPatchRig::linesOfWrittenDatagrams_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QStringList>("lines");
+    const QString ok = R"~([RdmPatch] sendArtAddressPacket => OK => IP: "2.0.0.10" cmd: "%1")~";
+    QTest::newRow("setUniverse") << "setUniverse"
+                                 << QStringList{R"~(Setting universe to 291 for device IP: "2.0.0.10")~", ok.arg("0x00")};
+    QTest::newRow("setLongName") << "setLongName"
+                                 << QStringList{R"~([RdmPatch] setLongName => " Front " for IP: "2.0.0.10")~",
+                                                R"~([RdmPatch] setLongName => "Front" for IP: "2.0.0.10")~", ok.arg("0x00")};
+    QTest::newRow("setProtocol") << "setProtocol"
+                                 << QStringList{R"~([RdmPatch] setProtocol => "sACN" for IP: "2.0.0.10")~", ok.arg("0x70")};
+    QTest::newRow("setMergeMode") << "setMergeMode"
+                                  << QStringList{R"~([RdmPatch] setMergeMode => "LTP" for IP: "2.0.0.10")~", ok.arg("0x10")};
+    QTest::newRow("sendArtAddressPacket 0xff") << "sendArtAddressPacket" << QStringList{ok.arg("0xff")};
+    QTest::newRow("setMode") << "setMode"
+                             << QStringList{R"~([RdmPatch] setMode => 2 for IP: "2.0.0.10")~",
+                                            R"~(Successfully sent ArtRdm packet (mode) to IP: "2.0.0.10" UID: "7ff00000000a")~"};
+    QTest::newRow("setAddress") << "setAddress"
+                                << QStringList{R"~([RdmPatch] setAddress => 300 for IP: "2.0.0.10")~",
+                                               R"~(Successfully set address for IP: "2.0.0.10" UID: "7ff00000000a" to 300)~"};
+    QTest::newRow("setControlChannel")
+        << "setControlChannel"
+        << QStringList{R"~([RdmPatch] setControlChannel => 1 for IP: "2.0.0.10")~",
+                       R"~(Successfully set Control Channel for IP: "2.0.0.10" UID: "7ff00000000a" to 1)~"};
+    QTest::newRow("setFailSafeMode")
+        << "setFailSafeMode"
+        << QStringList{R"~([RdmPatch] setFailSafeMode => 3 for IP: "2.0.0.10")~",
+                       R"~(Successfully set failsafe for IP: "2.0.0.10" UID: "7ff00000000a" to 3)~"};
+    QTest::newRow("setFixtureNetwork")
+        << "setFixtureNetwork"
+        << QStringList{R"~([RdmPatch] setFixtureNetwork => IP: "2.0.0.60" Subnet: "255.0.0.0" for IP: "2.0.0.10")~",
+                       R"~([RdmPatch] sendArtIPProgPacket => "2.0.0.60" for IP: "2.0.0.10")~", "ip 33554492",
+                       R"~([RdmPatch] sendArtIPProgPacket => OK => Sent to IP: "2.0.0.10" New IP: "2.0.0.60")~"};
+    QTest::newRow("sendArtAddressLocatePacket")
+        << "sendArtAddressLocatePacket"
+        << QStringList{R"~([RdmPatch] sendArtAddressLocatePacket => OK => IP: "2.0.0.10" cmd: "0x04")~"};
+}
+
+void TestPatchRig::linesOfWrittenDatagrams()
+{
+    QFETCH(QString, op);
+    QFETCH(QStringList, lines);
+    DeviceInfo d = recordFor(rig.fixture("2.0.0.10"));
+    RdmPatch patch;
+    bool result = false;
+    {
+        LogCapture log;
+        if (op == "setUniverse") result = patch.setUniverse(d, 291);
+        else if (op == "setLongName") result = patch.setLongName(d, " Front ");
+        else if (op == "setProtocol") result = patch.setProtocol(d, "sACN");
+        else if (op == "setMergeMode") result = patch.setMergeMode(d, "LTP");
+        else if (op == "sendArtAddressPacket") result = patch.sendArtAddressPacket(d, 0xFF);
+        else if (op == "setMode") result = patch.setMode(d, 2);
+        else if (op == "setAddress") result = patch.setAddress(d, 300);
+        else if (op == "setControlChannel") result = patch.setControlChannel(d, 1);
+        else if (op == "setFailSafeMode") result = patch.setFailSafeMode(d, 3);
+        else if (op == "setFixtureNetwork") result = patch.setFixtureNetwork(d, "2.0.0.60", "255.0.0.0", 0x96);
+        else if (op == "sendArtAddressLocatePacket") result = patch.sendArtAddressLocatePacket(d, 0x04);
+    }
+    QVERIFY(result);
+    QCOMPARE(LogCapture::lines(), lines);
 }
 
 CORVANE_TEST_MAIN_CORE(TestPatchRig)
