@@ -428,6 +428,57 @@ private slots:
             QVERIFY(rig.firmware(QString::fromLatin1(kFixture)).isEmpty());
     }
 
+    void firmwareFaults_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QList<int>>("replies"); // to blocks 0, 1, 2 (-1: stop sending)
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("lateBlock");
+        QTest::newRow("whole upload fails") << QJsonObject{{"failUpload", true}} << QList<int>{0x00, 0x00, 0xFF} << false << -1;
+        QTest::newRow("middle block fails") << QJsonObject{{"replyType", 255}, {"block", 1}} << QList<int>{0x00, 0xFF, 0xFF} << false << -1;
+        QTest::newRow("last block with the wrong type") << QJsonObject{{"replyType", 0}, {"block", "last"}}
+                                                        << QList<int>{0x00, 0x00, 0x00} << true << -1;
+        QTest::newRow("middle block answered late")
+            << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 1}, {"delayMs", 300}, {"times", 1}}
+            << QList<int>{0x00, 0x00, 0x01} << true << 1;
+    }
+    void firmwareFaults()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QList<int>, replies);
+        QFETCH(bool, kept);
+        QFETCH(int, lateBlock);
+        QVERIFY2(rig.setFault(QString::fromLatin1(kFixture), fault), qPrintable(rig.lastError()));
+        QByteArray file(2060, char(0x5A));
+        file[2] = char(0x03);
+        file[3] = char(0x00);
+        for (int b = 0; b < 3; ++b) {
+            QElapsedTimer t;
+            t.start();
+            send(firmwareBlock(quint8(b), quint8(b), 1030, file.mid(b * 1024, 1024)));
+            const auto got = receive(1);
+            QCOMPARE(got.size(), 1);
+            QCOMPARE(int(quint8(got[0].data().at(14))), replies[b]);
+            if (b == lateBlock)
+                QVERIFY(t.elapsed() >= 250);
+        }
+        QCOMPARE(rig.firmware(QString::fromLatin1(kFixture)) == file, kept);
+        QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))["firmware"].toString(),
+                 kept ? QStringLiteral("3.0.0") : QStringLiteral("1.2.3"));
+    }
+
+    void dmxFlood()
+    {
+        QVERIFY(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 5}, {"portAddress", 0x123}}));
+        const auto got = receive(5);
+        QCOMPARE(got.size(), 5);
+        for (const QNetworkDatagram& d : got) {
+            QCOMPARE(d.data().size(), 18 + 512);
+            QCOMPARE(d.data().mid(8, 4), hx("0050 000e"));
+            QCOMPARE(d.data().mid(14, 4), hx("23 01 0200")); // SubUni, Net, length 512
+        }
+    }
+
     void faults_data()
     {
         QTest::addColumn<QJsonObject>("fault");
