@@ -13,6 +13,7 @@
 #include <QUdpSocket>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -129,6 +130,28 @@ private slots:
         verifyNoNamespaceOf(r.pid);
         QVERIFY2(::kill(pid_t(simPid), 0) != 0, "the simulator still runs");
         QVERIFY2(!QFileInfo::exists(QFileInfo(control).path()), qPrintable(QFileInfo(control).path()));
+    }
+
+    void withoutRootThroughUserNamespace()
+    {
+        // As an unprivileged user the rig makes a user namespace of its own.
+        if (::geteuid() != 0)
+            QSKIP("needs root to become another user");
+        QProcess check;
+        check.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("unshare"),
+                                                QStringLiteral("-Urmn"), QStringLiteral("true")});
+        if (!check.waitForFinished(5000) || check.exitCode() != 0)
+            QSKIP("no setpriv or no unprivileged user namespaces here");
+        QProcess p;
+        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                            QStringLiteral("--clear-groups"), rig(), rigFile("twelve.json"),
+                                            QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("--probe")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+        QVERIFY2(out.contains(QLatin1String("replies 12")), qPrintable(out));
     }
 
     void exitStatusIsTheCommands_data()
