@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(r.mid(16, 2), hx("0117"));       // VersInfo 1.2.3
         QCOMPARE(r.mid(18, 2), hx("0000"));       // NetSwitch, SubSwitch
         QCOMPARE(r.mid(20, 2), hx("7ff0"));       // Oem, high byte first
-        QCOMPARE(quint8(r[23]) & 0xC0, 0xC0);     // indicators normal
+        QCOMPARE(r.mid(23, 1), hx("e2"));         // Status1: indicators normal, set by network, RDM capable
         QCOMPARE(r.mid(24, 2), hx("f07f"));       // EstaMan, low byte first
         QCOMPARE(r.mid(26, 18), QByteArray("Spot 1").leftJustified(18, '\0'));
         QCOMPARE(r.mid(44, 64), QByteArray("Corvane Test Spot 1").leftJustified(64, '\0'));
@@ -148,6 +148,8 @@ private slots:
         QCOMPARE(r.mid(201, 6), hx("027ff000000a")); // MAC
         QCOMPARE(r.mid(207, 4), hx("0200000a"));  // BindIp
         QCOMPARE(r.mid(211, 1), hx("01"));        // BindIndex
+        QCOMPARE(r.mid(212, 1), hx("18"));        // Status2: 15-bit Port-Address, Art-Net/sACN switchable
+        QCOMPARE(r.mid(108, 64), QByteArray("#0001 [0000] Power On Tests successful").leftJustified(64, '\0'));
         QCOMPARE(r.mid(218, 6), hx("7ff00000000a")); // default responder UID
     }
 
@@ -164,7 +166,7 @@ private slots:
         const QByteArray r = got[0].data();
         QCOMPARE(r.size(), 239);
         QCOMPARE(r.mid(16, 6), hx("0268 05 03 1234")); // VersInfo 2.10.4 (10 x 10 + 4 = 0x68), Net 5, Sub-Net 3, Oem
-        QCOMPARE(quint8(r[23]) & 0xC0, 0x40);           // locate
+        QCOMPARE(r.mid(23, 1), hx("62"));               // Status1: locate
         QCOMPARE(r.mid(24, 2), hx("f17f"));
         QCOMPARE(r.mid(26, 18), QByteArray("12345678901234567").append('\0')); // zero terminated
         QCOMPARE(r.mid(182, 1), hx("03"));               // sACN, LTP
