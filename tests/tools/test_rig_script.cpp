@@ -154,6 +154,18 @@ private slots:
         QVERIFY2(out.contains(QLatin1String("replies 12")), qPrintable(out));
     }
 
+    void staleNamespacesOfAKilledRigGo()
+    {
+        // A rig killed outright leaves its namespaces; the next rig removes them.
+        const QString pc = QStringLiteral("corv-pc-99999999-1"), rg = QStringLiteral("corv-rig-99999999-1");
+        for (const QString& n : {pc, rg})
+            QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), n}), 0);
+        const Run r = run({QStringLiteral("--"), QStringLiteral("true")});
+        QCOMPARE(r.status, 0);
+        for (const QString& line : netnsList())
+            QVERIFY2(!line.startsWith(pc) && !line.startsWith(rg), qPrintable(line));
+    }
+
     void exitStatusIsTheCommands_data()
     {
         QTest::addColumn<QString>("script");
