@@ -13,13 +13,15 @@
 #include <QUdpSocket>
 
 #include <csignal>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 // Pc side: one ArtPoll, then count the fixtures that answer within a second.
-int probe(const QString& mode)
+int probe(const QString& mode, int expected)
 {
     if (mode == QLatin1String("--probe-iface")) {
         for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
@@ -34,12 +36,15 @@ int probe(const QString& mode)
     QUdpSocket s;
     if (!s.bind(QHostAddress(qEnvironmentVariable("CORVANE_RIG_PC_IP")), 6454))
         return 4;
+    // 250 answers at once overflow the default receive buffer.
+    const int size = 4 << 20;
+    ::setsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
     const QByteArray poll = QByteArray::fromHex("4172742d4e6574000020000e00000000000000f07ff07f");
     s.writeDatagram(poll, QHostAddress(QStringLiteral("2.255.255.255")), 6454);
     QSet<QString> seen;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 1000 && seen.size() < 12) {
+    while (t.elapsed() < 2000 && seen.size() < expected) {
         if (s.waitForReadyRead(50))
             while (s.hasPendingDatagrams()) {
                 const QNetworkDatagram d = s.receiveDatagram();
@@ -48,7 +53,7 @@ int probe(const QString& mode)
             }
     }
     printf("replies %d\n", int(seen.size()));
-    return seen.size() == 12 ? 0 : 3;
+    return seen.size() == expected ? 0 : 3;
 }
 
 QString rig() { return QStringLiteral(CORVANE_SOURCE_DIR "/tools/rig"); }
@@ -154,6 +159,15 @@ private slots:
         QVERIFY2(out.contains(QLatin1String("replies 12")), qPrintable(out));
     }
 
+    void twoHundredFiftyFixtures()
+    {
+        const Run r = run({rigFile("many.json"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--probe"), QStringLiteral("250")});
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("replies 250")), qPrintable(r.out));
+        verifyNoNamespaceOf(r.pid);
+    }
+
     void staleNamespacesOfAKilledRigGo()
     {
         // A rig killed outright leaves its namespaces; the next rig removes them.
@@ -223,7 +237,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]).startsWith("--probe")) {
         QCoreApplication app(argc, argv);
-        return probe(QString::fromLatin1(argv[1]));
+        return probe(QString::fromLatin1(argv[1]), argc > 2 ? atoi(argv[2]) : 12);
     }
     testenv::isolate();
     QCoreApplication app(argc, argv);
