@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QUdpSocket>
 
 namespace {
@@ -598,6 +599,29 @@ private slots:
             QCOMPARE(e["hex"].toString(), QString::fromLatin1(poll22().toHex()));
             QVERIFY(e["t"].toDouble() > 0);
         }
+    }
+
+    void loadReplacesAddresses()
+    {
+        auto rigAddresses = [] {
+            QProcess p;
+            p.start(QStringLiteral("ip"), {QStringLiteral("-n"), qEnvironmentVariable("CORVANE_RIG_NS_RIG"), QStringLiteral("-4"),
+                                           QStringLiteral("-o"), QStringLiteral("addr"), QStringLiteral("show"), QStringLiteral("dev"),
+                                           QStringLiteral("rig0")});
+            p.waitForFinished(5000);
+            return QString::fromLocal8Bit(p.readAllStandardOutput());
+        };
+        QVERIFY(rigAddresses().contains(QLatin1String("2.0.0.10/32")));
+        QVERIFY(rig.loadJson({{"fixtures", QJsonArray{QJsonObject{{"ip", "2.0.0.30"}}, QJsonObject{{"ip", "2.0.0.31"}}}}}));
+        const QString now = rigAddresses();
+        QVERIFY2(!now.contains(QLatin1String("2.0.0.10/32")), qPrintable(now));
+        QVERIFY2(now.contains(QLatin1String("2.0.0.30/32")) && now.contains(QLatin1String("2.0.0.31/32")), qPrintable(now));
+        QVERIFY(now.contains(QLatin1String("2.255.255.254/8")));
+        QCOMPARE(rig.state()["fixtures"].toArray().size(), 2);
+        send(poll22(), QStringLiteral("2.0.0.31"));
+        const auto got = receive(1);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].senderAddress(), QHostAddress(QStringLiteral("2.0.0.31")));
     }
 
     void badControlRequests_data()
