@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QUdpSocket>
 
 namespace {
@@ -137,7 +138,7 @@ private slots:
         QCOMPARE(r.mid(16, 2), hx("0117"));       // VersInfo 1.2.3
         QCOMPARE(r.mid(18, 2), hx("0000"));       // NetSwitch, SubSwitch
         QCOMPARE(r.mid(20, 2), hx("7ff0"));       // Oem, high byte first
-        QCOMPARE(quint8(r[23]) & 0xC0, 0xC0);     // indicators normal
+        QCOMPARE(r.mid(23, 1), hx("e2"));         // Status1: indicators normal, set by network, RDM capable
         QCOMPARE(r.mid(24, 2), hx("f07f"));       // EstaMan, low byte first
         QCOMPARE(r.mid(26, 18), QByteArray("Spot 1").leftJustified(18, '\0'));
         QCOMPARE(r.mid(44, 64), QByteArray("Corvane Test Spot 1").leftJustified(64, '\0'));
@@ -148,6 +149,8 @@ private slots:
         QCOMPARE(r.mid(201, 6), hx("027ff000000a")); // MAC
         QCOMPARE(r.mid(207, 4), hx("0200000a"));  // BindIp
         QCOMPARE(r.mid(211, 1), hx("01"));        // BindIndex
+        QCOMPARE(r.mid(212, 1), hx("18"));        // Status2: 15-bit Port-Address, Art-Net/sACN switchable
+        QCOMPARE(r.mid(108, 64), QByteArray("#0001 [0000] Power On Tests successful").leftJustified(64, '\0'));
         QCOMPARE(r.mid(218, 6), hx("7ff00000000a")); // default responder UID
     }
 
@@ -164,7 +167,7 @@ private slots:
         const QByteArray r = got[0].data();
         QCOMPARE(r.size(), 239);
         QCOMPARE(r.mid(16, 6), hx("0268 05 03 1234")); // VersInfo 2.10.4 (10 x 10 + 4 = 0x68), Net 5, Sub-Net 3, Oem
-        QCOMPARE(quint8(r[23]) & 0xC0, 0x40);           // locate
+        QCOMPARE(r.mid(23, 1), hx("62"));               // Status1: locate
         QCOMPARE(r.mid(24, 2), hx("f17f"));
         QCOMPARE(r.mid(26, 18), QByteArray("12345678901234567").append('\0')); // zero terminated
         QCOMPARE(r.mid(182, 1), hx("03"));               // sACN, LTP
@@ -428,6 +431,57 @@ private slots:
             QVERIFY(rig.firmware(QString::fromLatin1(kFixture)).isEmpty());
     }
 
+    void firmwareFaults_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QList<int>>("replies"); // to blocks 0, 1, 2 (-1: stop sending)
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("lateBlock");
+        QTest::newRow("whole upload fails") << QJsonObject{{"failUpload", true}} << QList<int>{0x00, 0x00, 0xFF} << false << -1;
+        QTest::newRow("middle block fails") << QJsonObject{{"replyType", 255}, {"block", 1}} << QList<int>{0x00, 0xFF, 0xFF} << false << -1;
+        QTest::newRow("last block with the wrong type") << QJsonObject{{"replyType", 0}, {"block", "last"}}
+                                                        << QList<int>{0x00, 0x00, 0x00} << true << -1;
+        QTest::newRow("middle block answered late")
+            << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 1}, {"delayMs", 300}, {"times", 1}}
+            << QList<int>{0x00, 0x00, 0x01} << true << 1;
+    }
+    void firmwareFaults()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QList<int>, replies);
+        QFETCH(bool, kept);
+        QFETCH(int, lateBlock);
+        QVERIFY2(rig.setFault(QString::fromLatin1(kFixture), fault), qPrintable(rig.lastError()));
+        QByteArray file(2060, char(0x5A));
+        file[2] = char(0x03);
+        file[3] = char(0x00);
+        for (int b = 0; b < 3; ++b) {
+            QElapsedTimer t;
+            t.start();
+            send(firmwareBlock(quint8(b), quint8(b), 1030, file.mid(b * 1024, 1024)));
+            const auto got = receive(1);
+            QCOMPARE(got.size(), 1);
+            QCOMPARE(int(quint8(got[0].data().at(14))), replies[b]);
+            if (b == lateBlock)
+                QVERIFY(t.elapsed() >= 250);
+        }
+        QCOMPARE(rig.firmware(QString::fromLatin1(kFixture)) == file, kept);
+        QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))["firmware"].toString(),
+                 kept ? QStringLiteral("3.0.0") : QStringLiteral("1.2.3"));
+    }
+
+    void dmxFlood()
+    {
+        QVERIFY(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 5}, {"portAddress", 0x123}}));
+        const auto got = receive(5);
+        QCOMPARE(got.size(), 5);
+        for (const QNetworkDatagram& d : got) {
+            QCOMPARE(d.data().size(), 18 + 512);
+            QCOMPARE(d.data().mid(8, 4), hx("0050 000e"));
+            QCOMPARE(d.data().mid(14, 4), hx("23 01 0200")); // SubUni, Net, length 512
+        }
+    }
+
     void faults_data()
     {
         QTest::addColumn<QJsonObject>("fault");
@@ -545,6 +599,29 @@ private slots:
             QCOMPARE(e["hex"].toString(), QString::fromLatin1(poll22().toHex()));
             QVERIFY(e["t"].toDouble() > 0);
         }
+    }
+
+    void loadReplacesAddresses()
+    {
+        auto rigAddresses = [] {
+            QProcess p;
+            p.start(QStringLiteral("ip"), {QStringLiteral("-n"), qEnvironmentVariable("CORVANE_RIG_NS_RIG"), QStringLiteral("-4"),
+                                           QStringLiteral("-o"), QStringLiteral("addr"), QStringLiteral("show"), QStringLiteral("dev"),
+                                           QStringLiteral("rig0")});
+            p.waitForFinished(5000);
+            return QString::fromLocal8Bit(p.readAllStandardOutput());
+        };
+        QVERIFY(rigAddresses().contains(QLatin1String("2.0.0.10/32")));
+        QVERIFY(rig.loadJson({{"fixtures", QJsonArray{QJsonObject{{"ip", "2.0.0.30"}}, QJsonObject{{"ip", "2.0.0.31"}}}}}));
+        const QString now = rigAddresses();
+        QVERIFY2(!now.contains(QLatin1String("2.0.0.10/32")), qPrintable(now));
+        QVERIFY2(now.contains(QLatin1String("2.0.0.30/32")) && now.contains(QLatin1String("2.0.0.31/32")), qPrintable(now));
+        QVERIFY(now.contains(QLatin1String("2.255.255.254/8")));
+        QCOMPARE(rig.state()["fixtures"].toArray().size(), 2);
+        send(poll22(), QStringLiteral("2.0.0.31"));
+        const auto got = receive(1);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].senderAddress(), QHostAddress(QStringLiteral("2.0.0.31")));
     }
 
     void badControlRequests_data()

@@ -13,12 +13,15 @@
 #include <QUdpSocket>
 
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 // Pc side: one ArtPoll, then count the fixtures that answer within a second.
-int probe(const QString& mode)
+int probe(const QString& mode, int expected)
 {
     if (mode == QLatin1String("--probe-iface")) {
         for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
@@ -33,12 +36,15 @@ int probe(const QString& mode)
     QUdpSocket s;
     if (!s.bind(QHostAddress(qEnvironmentVariable("CORVANE_RIG_PC_IP")), 6454))
         return 4;
+    // 250 answers at once overflow the default receive buffer.
+    const int size = 4 << 20;
+    ::setsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
     const QByteArray poll = QByteArray::fromHex("4172742d4e6574000020000e00000000000000f07ff07f");
     s.writeDatagram(poll, QHostAddress(QStringLiteral("2.255.255.255")), 6454);
     QSet<QString> seen;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 1000 && seen.size() < 12) {
+    while (t.elapsed() < 2000 && seen.size() < expected) {
         if (s.waitForReadyRead(50))
             while (s.hasPendingDatagrams()) {
                 const QNetworkDatagram d = s.receiveDatagram();
@@ -47,7 +53,7 @@ int probe(const QString& mode)
             }
     }
     printf("replies %d\n", int(seen.size()));
-    return seen.size() == 12 ? 0 : 3;
+    return seen.size() == expected ? 0 : 3;
 }
 
 QString rig() { return QStringLiteral(CORVANE_SOURCE_DIR "/tools/rig"); }
@@ -131,6 +137,49 @@ private slots:
         QVERIFY2(!QFileInfo::exists(QFileInfo(control).path()), qPrintable(QFileInfo(control).path()));
     }
 
+    void withoutRootThroughUserNamespace()
+    {
+        // As an unprivileged user the rig makes a user namespace of its own.
+        if (::geteuid() != 0)
+            QSKIP("needs root to become another user");
+        QProcess check;
+        check.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("unshare"),
+                                                QStringLiteral("-Urmn"), QStringLiteral("true")});
+        if (!check.waitForFinished(5000) || check.exitCode() != 0)
+            QSKIP("no setpriv or no unprivileged user namespaces here");
+        QProcess p;
+        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                            QStringLiteral("--clear-groups"), rig(), rigFile("twelve.json"),
+                                            QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("--probe")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+        QVERIFY2(out.contains(QLatin1String("replies 12")), qPrintable(out));
+    }
+
+    void twoHundredFiftyFixtures()
+    {
+        const Run r = run({rigFile("many.json"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--probe"), QStringLiteral("250")});
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("replies 250")), qPrintable(r.out));
+        verifyNoNamespaceOf(r.pid);
+    }
+
+    void staleNamespacesOfAKilledRigGo()
+    {
+        // A rig killed outright leaves its namespaces; the next rig removes them.
+        const QString pc = QStringLiteral("corv-pc-99999999-1"), rg = QStringLiteral("corv-rig-99999999-1");
+        for (const QString& n : {pc, rg})
+            QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), n}), 0);
+        const Run r = run({QStringLiteral("--"), QStringLiteral("true")});
+        QCOMPARE(r.status, 0);
+        for (const QString& line : netnsList())
+            QVERIFY2(!line.startsWith(pc) && !line.startsWith(rg), qPrintable(line));
+    }
+
     void exitStatusIsTheCommands_data()
     {
         QTest::addColumn<QString>("script");
@@ -188,7 +237,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]).startsWith("--probe")) {
         QCoreApplication app(argc, argv);
-        return probe(QString::fromLatin1(argv[1]));
+        return probe(QString::fromLatin1(argv[1]), argc > 2 ? atoi(argv[2]) : 12);
     }
     testenv::isolate();
     QCoreApplication app(argc, argv);
