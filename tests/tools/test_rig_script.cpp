@@ -192,11 +192,9 @@ private slots:
     {
         QFETCH(QString, script);
         QFETCH(int, status);
-        QElapsedTimer t;
-        t.start();
+        // A rig that waited for the sleeping child would not end before run() gives up.
         const Run r = run({rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script});
         QCOMPARE(r.status, status);
-        QVERIFY2(t.elapsed() < 20000, "the rig waited for a child of the command");
         verifyNoNamespaceOf(r.pid);
     }
 
