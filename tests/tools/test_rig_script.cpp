@@ -87,10 +87,15 @@ class TestRigScript : public QObject
         if (!p.waitForStarted(5000))
             return r;
         r.pid = p.processId();
-        p.waitForFinished(30000);
+        if (!p.waitForFinished(30000)) {
+            p.terminate(); // the rig cleans up on SIGTERM
+            p.waitForFinished(5000);
+            r.err = QStringLiteral("the rig did not end in time\n");
+            return r;
+        }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        r.err += QString::fromLocal8Bit(p.readAllStandardError());
         return r;
     }
     // No namespace of that rig run (their names carry the rig's process id).
