@@ -203,6 +203,20 @@ private slots:
         verifyNoNamespaceOf(r.pid);
     }
 
+    void terminatedRigCleansUp()
+    {
+        QProcess p;
+        p.start(rig(), {rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("echo started; exec sleep 60")});
+        QVERIFY(p.waitForStarted(5000));
+        QVERIFY(p.waitForReadyRead(10000)); // the command runs
+        const qint64 pid = p.processId();
+        p.terminate();
+        QVERIFY2(p.waitForFinished(10000), "the rig waited for its command");
+        QCOMPARE(p.exitCode(), 143);
+        verifyNoNamespaceOf(pid);
+    }
+
     void secondInterface()
     {
         const Run r = run({QStringLiteral("--second-iface"), QStringLiteral("10.1.2.3/24"), QStringLiteral("--pc-addr"),
