@@ -259,8 +259,11 @@ private slots:
     void rdmSetChangesState()
     {
         send(hx("4172742d4e6574000083000e010000000000000000000000011a7ff00000000a7a70dc44150a00010000003000f002012c05d9"));
+        bool ok = false;
+        rig.waitFixture(QString::fromLatin1(kFixture), [](const QJsonObject& f) { return f["startAddress"].toInt() == 300; },
+                        3000, &ok);
+        QVERIFY(ok);
         QCOMPARE(receive(1).size(), 1);
-        QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))["startAddress"].toInt(), 300);
         const auto j = rig.journal();
         bool logged = false;
         for (const QJsonObject& e : j)

@@ -87,10 +87,15 @@ class TestRigScript : public QObject
         if (!p.waitForStarted(5000))
             return r;
         r.pid = p.processId();
-        p.waitForFinished(30000);
+        if (!p.waitForFinished(30000)) {
+            p.terminate(); // the rig cleans up on SIGTERM
+            p.waitForFinished(5000);
+            r.err = QStringLiteral("the rig did not end in time\n");
+            return r;
+        }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        r.err += QString::fromLocal8Bit(p.readAllStandardError());
         return r;
     }
     // No namespace of that rig run (their names carry the rig's process id).
@@ -192,12 +197,24 @@ private slots:
     {
         QFETCH(QString, script);
         QFETCH(int, status);
-        QElapsedTimer t;
-        t.start();
+        // A rig that waited for the sleeping child would not end before run() gives up.
         const Run r = run({rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script});
         QCOMPARE(r.status, status);
-        QVERIFY2(t.elapsed() < 20000, "the rig waited for a child of the command");
         verifyNoNamespaceOf(r.pid);
+    }
+
+    void terminatedRigCleansUp()
+    {
+        QProcess p;
+        p.start(rig(), {rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("echo started; exec sleep 60")});
+        QVERIFY(p.waitForStarted(5000));
+        QVERIFY(p.waitForReadyRead(10000)); // the command runs
+        const qint64 pid = p.processId();
+        p.terminate();
+        QVERIFY2(p.waitForFinished(10000), "the rig waited for its command");
+        QCOMPARE(p.exitCode(), 143);
+        verifyNoNamespaceOf(pid);
     }
 
     void secondInterface()

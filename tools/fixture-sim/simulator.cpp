@@ -797,7 +797,6 @@ QJsonObject Simulator::datagramEntry(const QString& dir, Fixture* f, quint32 src
         e.insert(QStringLiteral("firmware"),
                  QJsonObject{{QStringLiteral("type"), quint8(bytes.at(14))},
                              {QStringLiteral("blockId"), quint8(bytes.at(15))}});
-        e.insert(QStringLiteral("hex"), hex(bytes.left(40))); // the header; the data is in the firmware store
     }
     if (opCodeOf(bytes) == OpFirmwareReply && bytes.size() >= 15)
         e.insert(QStringLiteral("firmware"), QJsonObject{{QStringLiteral("type"), quint8(bytes.at(14))}});
