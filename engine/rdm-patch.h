@@ -18,6 +18,9 @@ public:
     static bool isValidIPAddress(const QString& text);
 
     bool sendArtAddressPacket(const DeviceInfo& device, uchar command);
+    // ArtAddress that switches only the command (identify's locate and normal
+    // indication): universe, names and priority are left as the fixture has them.
+    bool sendArtAddressLocatePacket(const DeviceInfo& device, uchar command);
     bool setUniverse(DeviceInfo& device, ushort universe);
     bool setLongName(DeviceInfo& device, const QString& name);
     bool setProtocol(DeviceInfo& device, const QString& protocol);
@@ -37,5 +40,10 @@ public:
     bool setFixtureNetwork(DeviceInfo& device, const QString& ip, const QString& mask, uchar mode);
 
 private:
+    // Writes one datagram to the record's address, port 6454. On failure
+    // returns false with the reason in `error`.
+    bool sendToDevice(const DeviceInfo& device, const QByteArray& datagram, QString* error);
+    bool sendSetRequest(const DeviceInfo& device, quint16 pid, int value, QString* error);
+
     QUdpSocket* socket;
 };

@@ -1,0 +1,227 @@
+#include "patch-packets.h"
+
+#include "artrdm.h"
+#include "device-info.h"
+
+namespace patchpackets {
+
+namespace {
+
+void appendHeader(QByteArray& d, quint16 opCode)
+{
+    d = ARTNET_ID;
+    d.append('\0');
+    d.append(char(opCode & 0xFF)).append(char(opCode >> 8));  // OpCode, low byte first
+    d.append(char(0x00)).append(char(14));                    // protocol version 14
+}
+
+void appendBigEndian32(QByteArray& d, quint32 v)
+{
+    d.append(char(v >> 24)).append(char((v >> 16) & 0xFF)).append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+}
+
+// Name field of `width` bytes: the cut UTF-8 text, zero-filled.
+QByteArray nameField(const QString& name, int width)
+{
+    QByteArray f = utf8Prefix(name, width - 1);
+    f.append(QByteArray(width - f.size(), '\0'));
+    return f;
+}
+
+bool isLoopback(quint32 a) { return (a >> 24) == 127; }
+bool isMulticast(quint32 a) { return (a >> 28) == 0xE; }
+
+} // namespace
+
+std::optional<quint32> parseIPv4(const QString& text)
+{
+    quint32 address = 0;
+    int part = 0;
+    int digits = 0;
+    int value = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9') {
+            if (++digits > 3)
+                return std::nullopt;
+            value = value * 10 + (u - '0');
+        } else if (u == '.') {
+            if (digits == 0 || value > 255 || part == 3)
+                return std::nullopt;
+            address = (address << 8) | quint32(value);
+            ++part;
+            digits = 0;
+            value = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 3 || digits == 0 || value > 255)
+        return std::nullopt;
+    return (address << 8) | quint32(value);
+}
+
+QString formatIPv4(quint32 a)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+}
+
+bool isContiguousMask(quint32 mask)
+{
+    // The inverted mask must be of the form 0...01...1.
+    const quint32 host = ~mask;
+    return (host & (host + 1)) == 0;
+}
+
+QString destinationProblem(quint32 a, const QString& maskText)
+{
+    if (a == 0)
+        return QStringLiteral("unspecified destination address");
+    if (a == 0xFFFFFFFFu)
+        return QStringLiteral("broadcast destination address");
+    if (isLoopback(a))
+        return QStringLiteral("loopback destination address");
+    if (isMulticast(a))
+        return QStringLiteral("multicast destination address");
+    const std::optional<quint32> mask = parseIPv4(maskText);
+    // A /31 or /32 network has no broadcast address of its own.
+    if (mask && isContiguousMask(*mask) && (~*mask) > 1 && (a | *mask) == 0xFFFFFFFFu)
+        return QStringLiteral("broadcast destination address of its network");
+    return {};
+}
+
+QString newAddressProblem(quint32 a, quint32 mask)
+{
+    if (a == 0)
+        return QStringLiteral("unspecified address");
+    if (a == 0xFFFFFFFFu)
+        return QStringLiteral("broadcast address");
+    if (isLoopback(a))
+        return QStringLiteral("loopback address");
+    if (isMulticast(a))
+        return QStringLiteral("multicast address");
+    if (isContiguousMask(mask) && (~mask) > 1 && (a | mask) == 0xFFFFFFFFu)
+        return QStringLiteral("broadcast address of its network");
+    return {};
+}
+
+QString newMaskProblem(quint32 mask)
+{
+    if (!isContiguousMask(mask))
+        return QStringLiteral("mask is not contiguous");
+    return {};
+}
+
+QByteArray utf8Prefix(const QString& text, int maxBytes)
+{
+    QByteArray u = text.toUtf8();
+    if (u.size() <= maxBytes)
+        return u;
+    int cut = qMax(0, maxBytes);
+    // Step back over continuation bytes (10xxxxxx) to the start of the
+    // character that would be split.
+    while (cut > 0 && (quint8(u.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    u.truncate(cut);
+    return u;
+}
+
+QByteArray buildArtAddress(quint16 u, const QString& shortName, const QString& longName, quint8 command)
+{
+    // Bit 7 of each switch is the program flag.
+    const char port = char(0x80 | (u & 0x0F));
+    QByteArray d;
+    appendHeader(d, OpAddress);
+    d.append(char(0x80 | ((u >> 8) & 0x7F)));  // NetSwitch
+    d.append(char(1));                         // BindIndex
+    d.append(nameField(shortName, ShortNameField));
+    d.append(nameField(longName, LongNameField));
+    d.append(QByteArray(4, port));             // SwIn[0..3]
+    d.append(QByteArray(4, port));             // SwOut[0..3]
+    d.append(char(0x80 | ((u >> 4) & 0x0F)));  // SubSwitch
+    d.append(char(1));                         // AcnPriority
+    d.append(char(command));
+    return d;
+}
+
+QByteArray buildArtAddressCommandOnly(quint8 command)
+{
+    const char noChange = char(0x7F);
+    QByteArray d;
+    appendHeader(d, OpAddress);
+    d.append(noChange);                        // NetSwitch
+    d.append(char(1));                         // BindIndex
+    d.append(QByteArray(ShortNameField + LongNameField, '\0'));  // empty names: keep both
+    d.append(QByteArray(8, noChange));         // SwIn[0..3], SwOut[0..3]
+    d.append(noChange);                        // SubSwitch
+    d.append(char(0xFF));                      // AcnPriority: no change
+    d.append(char(command));
+    return d;
+}
+
+quint8 ipProgCommand(quint8 mode)
+{
+    if (mode == IpProgQuery)
+        return 0x00;
+    if (mode == IpProgReset)
+        return 0x88;  // enable programming + reset IP, mask and port to defaults
+    return 0x96;      // enable programming + gateway, IP address and mask
+}
+
+QByteArray buildArtIpProg(quint32 address, quint32 mask, quint8 mode)
+{
+    QByteArray d;
+    appendHeader(d, OpIpProg);
+    d.append(QByteArray(2, '\0'));             // Filler1..2
+    d.append(char(ipProgCommand(mode)));
+    d.append('\0');                            // Filler4
+    appendBigEndian32(d, address);             // ProgIp
+    appendBigEndian32(d, mask);                // ProgSm
+    d.append(char(ArtNetPort >> 8)).append(char(ArtNetPort & 0xFF));  // ProgPort
+    appendBigEndian32(d, 0xFFFFFFFFu);         // ProgDg
+    d.append(QByteArray(4, '\0'));             // Spare
+    return d;
+}
+
+std::optional<quint8> protocolCommand(const QString& text)
+{
+    if (text.compare(QLatin1String("ArtNet"), Qt::CaseInsensitive) == 0)
+        return AcArtNetSel0;
+    if (text.compare(QLatin1String("sACN"), Qt::CaseInsensitive) == 0)
+        return AcAcnSel0;
+    return std::nullopt;
+}
+
+std::optional<quint8> mergeCommand(const QString& text)
+{
+    if (text.compare(QLatin1String("HTP"), Qt::CaseInsensitive) == 0)
+        return AcMergeHtp0;
+    if (text.compare(QLatin1String("LTP"), Qt::CaseInsensitive) == 0)
+        return AcMergeLtp0;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> encodeSetValue(qint64 value, int width)
+{
+    if (width < 1 || width > 4 || value < 0 || value >= (qint64(1) << (8 * width)))
+        return std::nullopt;
+    QByteArray d;
+    for (int i = width - 1; i >= 0; --i)
+        d.append(char((value >> (8 * i)) & 0xFF));
+    return d;
+}
+
+int setValueWidth(quint16 pid)
+{
+    return pid == PidDmxStartAddress ? 2 : 1;
+}
+
+QByteArray buildSetRequest(const QString& uid, quint16 universe, quint16 pid, qint64 value)
+{
+    const std::optional<QByteArray> data = encodeSetValue(value, setValueWidth(pid));
+    if (!data)
+        return {};
+    return artrdm::buildRequest(uid, universe, artrdm::SetCommand, pid, *data);
+}
+
+} // namespace patchpackets

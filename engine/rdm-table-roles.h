@@ -1,0 +1,11 @@
+#pragma once
+
+#include <Qt>
+
+// Item data roles of the device table that the engine reads.
+
+// On the IP cell's item: the fixture's current address, as discovered or as
+// last applied. The cell's text may hold an edit that has not been applied
+// yet; packets for the fixture go to this address instead. Qt::UserRole is
+// taken by the subheader mark.
+constexpr int CurrentAddressRole = Qt::UserRole + 1;
