@@ -56,6 +56,10 @@ private:
         }
         if (keeping())
             lines().append(msg);
+        // Set CORVANE_TEST_ECHO_LOG to see the lines while a test runs.
+        static const bool echo = qEnvironmentVariableIsSet("CORVANE_TEST_ECHO_LOG");
+        if (echo && previous())
+            previous()(type, context, msg);
     }
     static QtMessageHandler& previous()
     {

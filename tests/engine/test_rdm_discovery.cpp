@@ -1,0 +1,342 @@
+#include <QtTest>
+
+#include "fake-fixtures.h"
+#include "log-capture.h"
+#include "rdm-discovery.h"
+#include "test-main.h"
+
+// The discovery state machine driven by simulated fixtures behind the
+// transport seam: no socket is opened and nothing goes on any network.
+class TestRdmDiscovery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void threeFixturesInUidOrder();
+    void noFixture();
+    void nodeWithoutRdmDevices();
+    void lateRepliesAreNotCreditedTwice();
+    void stopDuringThirdDescription();
+    void restartAfterStopIgnoresLateReply();
+    void giveUpAfterSilentIpProg();
+    void nodeThatNeverSendsItsTableIsAskedUntilStopped();
+    void closedSocketSendsNothing();
+    void sortKeepsEmptyUidsFirst();
+};
+
+namespace {
+
+FakeFixture fixture(const QString& ip, const QString& uid, const QStringList& names)
+{
+    FakeFixture f;
+    f.ip = ip;
+    f.uid = uid;
+    f.personalityNames = names;
+    for (int i = 0; i < names.size(); ++i)
+        f.footprints << 8 * (i + 1);
+    f.model = "Model " + ip.toLatin1();
+    f.startAddress = quint16(100 + ip.section('.', 3).toInt());
+    return f;
+}
+
+using ProgressList = QList<QPair<int, int>>;
+
+ProgressList progressOf(const QSignalSpy& spy)
+{
+    ProgressList out;
+    for (const QList<QVariant>& args : spy)
+        out << qMakePair(args.at(0).toInt(), args.at(1).toInt());
+    return out;
+}
+
+QList<DeviceInfo> emitted(const QSignalSpy& spy, int i)
+{
+    return spy.at(i).at(0).value<QList<DeviceInfo>>();
+}
+
+void checkComplete(const DeviceInfo& d, const FakeFixture& f)
+{
+    QCOMPARE(d.uid, f.uid);
+    QCOMPARE(d.ipAddress, f.ip);
+    QCOMPARE(d.subnetMask, QStringLiteral("255.255.0.0"));
+    QCOMPARE(d.deviceModel, QString::fromLatin1(f.model));
+    QCOMPARE(d.firmwareVersion, QStringLiteral("1.2.3"));
+    QCOMPARE(d.dmxStartAddress, f.startAddress);
+    QCOMPARE(int(d.personalityCount), f.personalityNames.size());
+    QCOMPARE(d.personalityNames, f.personalityNames);
+    QStringList footprints;
+    for (int fp : f.footprints)
+        footprints << QString::number(fp);
+    QCOMPARE(d.personalityFootprints, footprints);
+    QCOMPARE(d.failSafeMode, quint8(2));
+    QCOMPARE(d.controlChannel, quint8(1));
+}
+
+struct Harness {
+    RdmDiscovery engine;
+    FakeFixtures net{&engine};
+    QSignalSpy progress{&engine, &RdmDiscovery::discoveryProgressUpdated};
+    QSignalSpy found{&engine, &RdmDiscovery::devicesDiscovered};
+    Harness()
+    {
+        engine.setTransportForTesting(&net);
+        engine.setNicIpAddress(QStringLiteral("2.0.0.1"));
+    }
+};
+
+} // namespace
+
+void TestRdmDiscovery::initTestCase() { registerDeviceInfoMetaTypes(); }
+
+void TestRdmDiscovery::threeFixturesInUidOrder()
+{
+    LogCapture log;
+    Harness h;
+    const FakeFixture a = fixture("2.0.0.10", "7a7000000003", {});
+    const FakeFixture b = fixture("2.0.0.11", "7a7000000001", {"Mode 1", "Mode 2"});
+    const FakeFixture c = fixture("2.0.0.12", "7a7000000002", {"Basic"});
+    h.net.fixtures = {a, b, c};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 5000);
+
+    ProgressList expected;
+    for (int i = 0; i < 6; ++i)
+        expected << qMakePair(1, 3);
+    for (int i = 0; i < 8; ++i)
+        expected << qMakePair(2, 3);
+    for (int i = 0; i < 7; ++i)
+        expected << qMakePair(3, 3);
+    QCOMPARE(progressOf(h.progress), expected);
+
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 3);
+    checkComplete(list.at(0), b);
+    checkComplete(list.at(1), c);
+    checkComplete(list.at(2), a);
+    QVERIFY(log.has("Discovery Complete1:"));
+    // No request was repeated: every one was answered at once.
+    QCOMPARE(h.net.count("ipprog"), 3);
+    QCOMPARE(h.net.count("todcontrol"), 3);
+    QCOMPARE(h.net.count("rdm"), 4 + 6 + 5);
+    QCOMPARE(h.net.count("rdm", b.ip, 0x00E1, 1), 1);
+    QCOMPARE(h.net.count("rdm", b.ip, 0x00E1, 2), 1);
+    QTest::qWait(120);
+    QCOMPARE(h.found.size(), 1);
+}
+
+void TestRdmDiscovery::noFixture()
+{
+    LogCapture log;
+    Harness h;
+    QElapsedTimer clock;
+    clock.start();
+    h.engine.startDiscoveryProcess();
+    QVERIFY(h.found.wait(2000));
+    QVERIFY(clock.elapsed() >= 95);
+    QCOMPARE(h.found.size(), 1);
+    QVERIFY(emitted(h.found, 0).isEmpty());
+    QCOMPARE(h.progress.size(), 0);
+    // Without a known interface the poll is a limited broadcast.
+    QCOMPARE(h.net.count("poll", "255.255.255.255"), 1);
+    QVERIFY(log.has("Invalid interface: \"\""));
+}
+
+void TestRdmDiscovery::nodeWithoutRdmDevices()
+{
+    LogCapture log;
+    Harness h;
+    const FakeFixture a = fixture("2.0.0.10", "7a7000000002", {"A"});
+    FakeFixture empty = fixture("2.0.0.11", "", {});
+    empty.hasRdm = false;
+    const FakeFixture c = fixture("2.0.0.12", "7a7000000001", {"C1", "C2"});
+    h.net.fixtures = {a, empty, c};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 5000);
+    // Asked once, finished at once.
+    QCOMPARE(h.net.count("todcontrol", empty.ip), 1);
+    QCOMPARE(h.net.count("rdm", empty.ip), 0);
+    QCOMPARE(progressOf(h.progress).count(qMakePair(2, 3)), 2);
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).ipAddress, empty.ip);
+    QCOMPARE(list.at(0).uid, QString());
+    checkComplete(list.at(1), c);
+    checkComplete(list.at(2), a);
+}
+
+void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
+{
+    LogCapture log;
+    Harness h;
+    FakeFixture slow = fixture("2.0.0.10", "7a7000000001", {"Mode 1", "Mode 2", "Mode 3"});
+    slow.delayMs = 70;
+    const FakeFixture fast = fixture("2.0.0.11", "7a7000000002", {"X"});
+    h.net.fixtures = {slow, fast};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 10000);
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 2);
+    checkComplete(list.at(0), slow);
+    checkComplete(list.at(1), fast);
+    // Each request went out twice (the 50 ms repeat) and both answers came back.
+    QCOMPARE(h.net.count("ipprog", slow.ip), 2);
+    QCOMPARE(h.net.count("todcontrol", slow.ip), 2);
+    for (quint16 pid : {0x0060, 0x0080, 0xFFE2, 0xFFD5})
+        QCOMPARE(h.net.count("rdm", slow.ip, pid), 2);
+    for (int p = 1; p <= 3; ++p)
+        QCOMPARE(h.net.count("rdm", slow.ip, 0x00E1, p), 2);
+    QVERIFY(log.hasPrefix("Ignored ArtRdm reply with PID"));
+    QVERIFY(log.hasPrefix("Ignored ArtIPProgReply for IP: \"2.0.0.10\""));
+}
+
+void TestRdmDiscovery::stopDuringThirdDescription()
+{
+    LogCapture log;
+    Harness h;
+    const FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1"});
+    FakeFixture b = fixture("2.0.0.11", "7a7000000002", {"B1", "B2", "B3", "B4"});
+    b.delayMs = 20;
+    const FakeFixture c = fixture("2.0.0.12", "7a7000000003", {"C1"});
+    // Answers its poll last, so it is still waiting when discovery stops.
+    FakeFixture d = fixture("2.0.0.13", "7a7000000000", {"D1"});
+    d.delayMs = 40;
+    h.net.fixtures = {a, b, c, d};
+    bool stopped = false;
+    h.net.onSend = [&](const SentRequest& r) {
+        if (!stopped && r.kind == "rdm" && r.to == b.ip && r.pid == 0x00E1 && r.data == 3) {
+            stopped = true;
+            QTimer::singleShot(5, &h.engine, [&] { h.engine.stopDiscovery(); });
+        }
+    };
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 5000);
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 4);
+    // d was never reached and is handed on as it stands; b is blanked in its place.
+    QCOMPARE(list.at(0).ipAddress, d.ip);
+    QCOMPARE(list.at(0).uid, QString());
+    checkComplete(list.at(1), a);
+    QCOMPARE(list.at(2).ipAddress, QString());
+    QCOMPARE(list.at(2).uid, QString());
+    QCOMPARE(list.at(2).personalityNames, QStringList());
+    QCOMPARE(list.at(2).deviceModel, QString());
+    checkComplete(list.at(3), c);
+    QVERIFY(log.has("Stopped listening for discovery packets."));
+    // The answer to the third description arrives after the stop and changes nothing.
+    QTest::qWait(100);
+    QCOMPARE(h.found.size(), 1);
+    QCOMPARE(h.net.count("rdm", b.ip, 0x00E1, 4), 0);
+}
+
+void TestRdmDiscovery::restartAfterStopIgnoresLateReply()
+{
+    LogCapture log;
+    Harness h;
+    FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1", "A2"});
+    a.delayMs = 40;
+    h.net.fixtures = {a};
+    bool restarted = false;
+    h.net.onSend = [&](const SentRequest& r) {
+        // Stop and start again while the model description is on its way.
+        if (!restarted && r.kind == "rdm" && r.pid == 0x0080) {
+            restarted = true;
+            QTimer::singleShot(5, &h.engine, [&] {
+                h.engine.stopDiscovery();
+                h.net.fixtures[0].delayMs = 0;
+                h.engine.startDiscoveryProcess();
+            });
+        }
+    };
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 2, 5000);
+    QTest::qWait(200);
+    QCOMPARE(h.found.size(), 2);
+    QVERIFY(log.has("skipping phases."));
+    const QList<DeviceInfo> second = emitted(h.found, 1);
+    QCOMPARE(second.size(), 1);
+    checkComplete(second.at(0), a);
+    QCOMPARE(h.engine.stateForTesting().discoveryPhase, discovery::Phase::FinishedPhase);
+}
+
+void TestRdmDiscovery::giveUpAfterSilentIpProg()
+{
+    LogCapture log;
+    Harness h;
+    const FakeFixture good = fixture("2.0.0.10", "7a7000000002", {"G1"});
+    FakeFixture silent = fixture("2.0.0.11", "7a7000000001", {"S1"});
+    silent.answersIpProg = false;
+    h.net.fixtures = {good, silent};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 8000);
+    QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.11\" . Stopping discovery."));
+    QVERIFY(log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.11\"") >= 20);
+    const int asked = h.net.count("ipprog", silent.ip);
+    QVERIFY2(asked >= 20 && asked <= 62, qPrintable(QString::number(asked)));
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).ipAddress, silent.ip);
+    QCOMPARE(list.at(0).subnetMask, QStringLiteral("255.0.0.0"));
+    checkComplete(list.at(1), good);
+}
+
+void TestRdmDiscovery::nodeThatNeverSendsItsTableIsAskedUntilStopped()
+{
+    LogCapture log;
+    Harness h;
+    FakeFixture mute = fixture("2.0.0.10", "7a7000000001", {});
+    mute.answersTodControl = false;
+    h.net.fixtures = {mute};
+    h.engine.startDiscoveryProcess();
+    // No give-up for this step: still asking well past 3 s.
+    QTest::qWait(3500);
+    QCOMPARE(h.found.size(), 0);
+    QVERIFY(h.net.count("todcontrol") >= 20);
+    QVERIFY(log.hasPrefix("No ArtTodData reply received in 100ms for IP: \"2.0.0.10\" . Resending ArtTodData packet."));
+    h.engine.stopDiscovery();
+    QCOMPARE(h.found.size(), 1);
+    const int asked = h.net.count("todcontrol");
+    QTest::qWait(120);
+    QCOMPARE(h.net.count("todcontrol"), asked);
+}
+
+void TestRdmDiscovery::closedSocketSendsNothing()
+{
+    LogCapture log;
+    Harness h;
+    FakeFixture a = fixture("2.0.0.10", "7a7000000001", {});
+    a.answersIpProg = false;
+    h.net.fixtures = {a};
+    h.net.onSend = [&](const SentRequest& r) {
+        if (r.kind == "ipprog")
+            h.engine.closeSocket();
+    };
+    h.engine.startDiscoveryProcess();
+    QTRY_VERIFY_WITH_TIMEOUT(h.net.count("ipprog") == 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.has("Error: UDP Socket is uninitialized"), 1000);
+    QTest::qWait(150);
+    QCOMPARE(h.net.count("ipprog"), 1);
+    QCOMPARE(h.found.size(), 0);
+    h.engine.stopDiscovery();
+    QCOMPARE(h.found.size(), 1);
+}
+
+void TestRdmDiscovery::sortKeepsEmptyUidsFirst()
+{
+    LogCapture log;
+    Harness h;
+    FakeFixture a = fixture("2.0.0.10", "", {});
+    a.hasRdm = false;
+    FakeFixture b = fixture("2.0.0.11", "7a7000000001", {});
+    FakeFixture c = fixture("2.0.0.12", "", {});
+    c.hasRdm = false;
+    h.net.fixtures = {b, a, c};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 5000);
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).uid, QString());
+    QCOMPARE(list.at(1).uid, QString());
+    QCOMPARE(list.at(2).uid, b.uid);
+}
+
+CORVANE_TEST_MAIN_CORE(TestRdmDiscovery)
+#include "test_rdm_discovery.moc"
