@@ -184,7 +184,7 @@ void RdmDiscovery::readFrom(QPointer<QUdpSocket>& socket, const char* nullLine)
         return;
     }
     qDebug() << "qdebug status " << socket.data();
-    const QList<QHostAddress> localAddresses = QNetworkInterface::allAddresses();
+    const QList<QHostAddress> localAddresses = ownAddresses();
     // A parser may end up in a slot that closes the socket: test it every time.
     while (socket && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
@@ -194,7 +194,18 @@ void RdmDiscovery::readFrom(QPointer<QUdpSocket>& socket, const char* nullLine)
 
 void RdmDiscovery::receiveDatagram(const QByteArray& datagram, const QHostAddress& sender)
 {
-    handleDatagram(datagram, sender, QNetworkInterface::allAddresses());
+    handleDatagram(datagram, sender, ownAddresses());
+}
+
+// Asking the system for its addresses costs about as much as a reply's round
+// trip, and replies come in hundreds: the list is reused for a second.
+QList<QHostAddress> RdmDiscovery::ownAddresses()
+{
+    if (!ownAddressesAge.isValid() || ownAddressesAge.elapsed() > 1000) {
+        ownAddressList = QNetworkInterface::allAddresses();
+        ownAddressesAge.start();
+    }
+    return ownAddressList;
 }
 
 void RdmDiscovery::handleDatagram(const QByteArray& datagram, const QHostAddress& sender,

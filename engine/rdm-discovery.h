@@ -78,6 +78,7 @@ private:
     void openBroadcastListener();
     void closeBroadcastListener();
     bool socketReady() const;
+    QList<QHostAddress> ownAddresses();
     bool write(const QByteArray& datagram, const QString& ip, QString* error);
     void startReplyTimer();
     const DeviceInfo* findByIp(const QString& ip) const;
@@ -96,6 +97,8 @@ private:
     // an earlier one find it changed and do nothing.
     quint64 generation = 0;
     RdmPatch ipProgPatch;
+    QList<QHostAddress> ownAddressList;
+    QElapsedTimer ownAddressesAge;
     DiscoveryTransport* transport = nullptr;
     bool transportOpen = false;
 };
