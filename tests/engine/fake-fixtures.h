@@ -26,6 +26,7 @@ struct FakeFixture {
     bool answersIpProg = true;
     bool hasRdm = true;
     bool answersTodControl = true;
+    QList<quint16> silentPids;   // RDM queries left unanswered
     int delayMs = 0;
 };
 
@@ -80,7 +81,7 @@ public:
             if (quint8(d.at(46)) > 0)
                 r.data = quint8(d.at(47));
             record(r);
-            if (f)
+            if (f && !f->silentPids.contains(r.pid))
                 deliver(rdmAnswer(*f, r.pid, r.data), *f, f->delayMs);
             return true;
         }

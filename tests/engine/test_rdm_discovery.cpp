@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QRandomGenerator>
+
 #include "fake-fixtures.h"
 #include "log-capture.h"
 #include "rdm-discovery.h"
@@ -21,6 +23,8 @@ private slots:
     void nodeThatNeverSendsItsTableIsAskedUntilStopped();
     void closedSocketSendsNothing();
     void sortKeepsEmptyUidsFirst();
+    void readerSurvivesGarbageInEveryPhase_data();
+    void readerSurvivesGarbageInEveryPhase();
 };
 
 namespace {
@@ -336,6 +340,82 @@ void TestRdmDiscovery::sortKeepsEmptyUidsFirst()
     QCOMPARE(list.at(0).uid, QString());
     QCOMPARE(list.at(1).uid, QString());
     QCOMPARE(list.at(2).uid, b.uid);
+}
+
+void TestRdmDiscovery::readerSurvivesGarbageInEveryPhase_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::newRow("poll window") << int(discovery::Phase::FinishedPhase);
+    QTest::newRow("ArtIpProg step") << int(discovery::Phase::IPProgPhase);
+    QTest::newRow("TodData step") << int(discovery::Phase::TodDataPhase);
+    QTest::newRow("RDM step") << int(discovery::Phase::RdmPhase);
+}
+
+void TestRdmDiscovery::readerSurvivesGarbageInEveryPhase()
+{
+    QFETCH(int, phase);
+    LogCapture quiet(false);
+    Harness h;
+    FakeFixture f = fixture("2.0.0.10", "7a7000000001", {"M1", "M2"});
+    // Each row leaves one request unanswered, so the engine waits in that step.
+    switch (discovery::Phase(phase)) {
+    case discovery::Phase::IPProgPhase: f.answersIpProg = false; break;
+    case discovery::Phase::TodDataPhase: f.answersTodControl = false; break;
+    case discovery::Phase::RdmPhase: f.silentPids = {0x0080}; break;
+    default: break;
+    }
+    h.net.fixtures = {f};
+    h.engine.startDiscoveryProcess();
+    if (discovery::Phase(phase) != discovery::Phase::FinishedPhase)
+        QTRY_COMPARE_WITH_TIMEOUT(h.engine.stateForTesting().discoveryPhase, discovery::Phase(phase), 2000);
+    QTest::qWait(20);
+    if (discovery::Phase(phase) == discovery::Phase::FinishedPhase)
+        h.net.fixtures.clear();   // the poll is answered; garbage only from now on
+
+    const discovery::State before = h.engine.stateForTesting();
+    QRandomGenerator random(phase + 1);
+    const QList<quint16> opCodes{0x2100, 0x8100, 0x8300, 0xF900, 0x2000, 0x8200, 0xF800, 0x0000, 0xFFFF};
+    // From another host nothing may move the discovery; from the fixture itself a
+    // datagram that happens to be a well-formed answer may, one step at a time.
+    for (const QString& from : {QStringLiteral("2.0.0.99"), f.ip}) {
+        const bool stranger = from != f.ip;
+        for (quint16 op : opCodes)
+            for (int length = 0; length <= 300; ++length)
+                for (bool randomContent : {false, true}) {
+                    QByteArray d(length, char(0xFF));
+                    if (randomContent)
+                        for (char& c : d)
+                            c = char(random.bounded(256));
+                    const QByteArray head = replies::header(op);
+                    for (int i = 0; i < qMin(length, int(head.size())); ++i)
+                        d[i] = head[i];
+                    const discovery::State was = h.engine.stateForTesting();
+                    h.engine.receiveDatagram(d, QHostAddress(from));
+                    const discovery::State& s = h.engine.stateForTesting();
+                    if (stranger && op != 0xF900) {
+                        QCOMPARE(s.discoveryPhase, before.discoveryPhase);
+                        QCOMPARE(s.currentIndex, before.currentIndex);
+                        QCOMPARE(s.rdmQueryIndex, before.rdmQueryIndex);
+                    }
+                    QVERIFY(s.currentIndex >= 0 && s.currentIndex <= s.activeDevices.size());
+                    QVERIFY(s.currentIndex <= was.currentIndex + 1);
+                    QVERIFY(s.rdmQueryIndex <= was.rdmQueryIndex + 1);
+                    for (const DeviceInfo& dev : s.activeDevices) {
+                        QCOMPARE(dev.personalityNames.size(), dev.personalityFootprints.size());
+                        QVERIFY(dev.personalityNames.size() <= dev.personalityCount);
+                    }
+                    if (QTest::currentTestFailed())
+                        return;
+                }
+    }
+    // Poll replies among the garbage were taken as new nodes; the engine runs on.
+    QVERIFY(h.engine.stateForTesting().activeDevices.size() >= before.activeDevices.size());
+    h.engine.stopDiscovery();
+    QVERIFY(h.found.size() >= 1);
+    QTest::qWait(60);
+    const int emits = int(h.found.size());
+    QTest::qWait(60);
+    QCOMPARE(h.found.size(), emits);
 }
 
 CORVANE_TEST_MAIN_CORE(TestRdmDiscovery)
