@@ -162,9 +162,12 @@ QHostAddress RdmDiscovery::getBroadcastAddress(const QString& name, const QHostA
     }
     for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
         if (entry.ip() == address) {
-            // A /32 or loopback entry has no broadcast address.
+            // An entry without a broadcast address of its own (a /32 reports itself):
+            // a limited broadcast rather than a null or our own address.
             const QHostAddress broadcast = entry.broadcast();
-            return broadcast.isNull() ? QHostAddress(QHostAddress::Broadcast) : broadcast;
+            if (broadcast.isNull() || broadcast == entry.ip())
+                return QHostAddress(QHostAddress::Broadcast);
+            return broadcast;
         }
     }
     return QHostAddress(QHostAddress::Broadcast);

@@ -401,9 +401,13 @@ void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()
         QVERIFY(!log.hasPrefix("Failed to set broadcast option on"));
         e.engine.openSocket();   // twice in a row: still one socket, one listener
         QVERIFY(e.engine.isListeningForBroadcasts());
+        QTest::qWait(20);        // the replaced ones are deleted from the event loop
+        QCOMPARE(e.engine.findChildren<QUdpSocket*>().size(), 2);
         e.engine.closeSocket();
         QVERIFY(!e.engine.isListeningForBroadcasts());
         e.engine.closeSocket();  // nothing to close: nothing happens
+        QTest::qWait(20);
+        QCOMPARE(e.engine.findChildren<QUdpSocket*>().size(), 0);
 
         // With RDM traffic off nothing of the engine holds port 6454: an
         // exclusive binding, as the console utility makes, succeeds.

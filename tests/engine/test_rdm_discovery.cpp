@@ -23,6 +23,8 @@ private slots:
     void nodeThatNeverSendsItsTableIsAskedUntilStopped();
     void closedSocketSendsNothing();
     void sortKeepsEmptyUidsFirst();
+    void pollDestination_data();
+    void pollDestination();
     void readerSurvivesGarbageInEveryPhase_data();
     void readerSurvivesGarbageInEveryPhase();
 };
@@ -340,6 +342,34 @@ void TestRdmDiscovery::sortKeepsEmptyUidsFirst()
     QCOMPARE(list.at(0).uid, QString());
     QCOMPARE(list.at(1).uid, QString());
     QCOMPARE(list.at(2).uid, b.uid);
+}
+
+void TestRdmDiscovery::pollDestination_data()
+{
+    QTest::addColumn<QString>("iface");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("unknown interface") << "no-such-if0" << "2.0.0.1" << "Invalid interface: \"no-such-if0\"";
+    QTest::newRow("address not on the interface") << "lo" << "2.9.9.9" << "";
+}
+
+void TestRdmDiscovery::pollDestination()
+{
+    QFETCH(QString, iface);
+    QFETCH(QString, address);
+    QFETCH(QString, line);
+    LogCapture log;
+    Harness h;
+    h.engine.interfaceName = iface;
+    h.engine.setNicIpAddress(address);
+    h.engine.startDiscoveryProcess();
+    QCOMPARE(h.net.count("poll"), 1);
+    QCOMPARE(h.net.sent.first().to, QStringLiteral("255.255.255.255"));
+    QCOMPARE(h.net.sent.first().datagram.size(), 30);
+    if (!line.isEmpty())
+        QVERIFY(log.has(line));
+    QVERIFY(log.has("Broadcast address:  \"255.255.255.255\""));
+    h.engine.stopDiscovery();
 }
 
 void TestRdmDiscovery::readerSurvivesGarbageInEveryPhase_data()
