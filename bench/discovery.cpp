@@ -100,7 +100,8 @@ double discoveryMs(RigClient& rig, int n, int* complete)
     *complete = 0;
     for (const DeviceInfo& d : list)
         *complete += (d.personalityNames.size() == Personalities && !d.uid.isEmpty()) ? 1 : 0;
-    Q_UNUSED(n);
+    if (list.size() != n)
+        std::fprintf(stderr, "N=%d: %d records emitted\n", n, int(list.size()));
     return ms;
 }
 
@@ -126,6 +127,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::printf("# discovery of N fixtures with %d personalities each; floor = 100 ms poll window + requests x rtt\n"
+                "# rtt: median bare round trip of one ArtRdm GET in this rig; ratio = disc_ms / floor_ms\n",
+                Personalities);
     std::printf("%6s %9s %10s %9s %10s %7s %9s\n", "N", "requests", "rtt_ms", "floor_ms", "disc_ms", "ratio",
                 "complete");
     int status = 0;
