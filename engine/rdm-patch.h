@@ -8,23 +8,36 @@
 class QUdpSocket;
 
 // The engine's writer: each sending operation builds one Art-Net datagram and
-// sends it to the fixture's current address, port 6454. No reply is awaited.
+// sends it to the fixture's current address, port 6454. No reply is awaited;
+// the result says whether the datagram was written. A record whose address is
+// no single host (broadcast, multicast, loopback, unspecified, malformed) gets
+// nothing: a change meant for one fixture must not reach all of them.
 class RdmPatch : public QObject {
     Q_OBJECT
 public:
     explicit RdmPatch(QObject* parent = nullptr);
     ~RdmPatch() override;
 
+    // Four decimal parts 0..255 of one to three digits, nothing around them.
     static bool isValidIPAddress(const QString& text);
 
     bool sendArtAddressPacket(const DeviceInfo& device, uchar command);
     // ArtAddress that switches only the command (identify's locate and normal
     // indication): universe, names and priority are left as the fixture has them.
     bool sendArtAddressLocatePacket(const DeviceInfo& device, uchar command);
+    // setUniverse, setLongName and setProtocol store the new value first, so
+    // the datagram (and later ones of the record) carry it, and put the old
+    // value back when the datagram could not be written.
     bool setUniverse(DeviceInfo& device, ushort universe);
     bool setLongName(DeviceInfo& device, const QString& name);
+    // "ArtNet"/"sACN" and "HTP"/"LTP", case ignored; any other text, such as
+    // "(unchanged)", sends and stores nothing and returns true.
     bool setProtocol(DeviceInfo& device, const QString& protocol);
     bool setMergeMode(DeviceInfo& device, const QString& mergeMode);
+
+    // The RDM setters store the value only when the datagram was written; a
+    // value that does not fit its field (one byte, two for the start address)
+    // is refused.
 
     bool setMode(DeviceInfo& device, int personality);
     bool setAddress(DeviceInfo& device, int address);
@@ -36,7 +49,13 @@ public:
     bool sendArtRdmPacket_CC(const DeviceInfo& device, int value);
     bool sendArtRdmPacket_FailSafe(const DeviceInfo& device, int mode);
 
+    // Mode 0 queries, 0xFF resets to defaults, any other mode programs address,
+    // mask and gateway. Except for the query, settings that would leave the
+    // fixture unreachable are refused.
     bool sendArtIPProgPacket(const DeviceInfo& device, const QString& ip, const QString& mask, uchar mode);
+    // After programming a new address the record takes it (dotted decimal
+    // without leading zeros) and the mask, so the next change reaches the
+    // fixture there.
     bool setFixtureNetwork(DeviceInfo& device, const QString& ip, const QString& mask, uchar mode);
 
 private:

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects the debug lines written while it lives. With `keep` false the lines
-// are swallowed, for tests that push many datagrams through the engine.
+// Collects every message logged while it lives (one at a time).
 class LogCapture {
 public:
-    explicit LogCapture(bool keep = true)
-    {
-        lines().clear();
-        keeping() = keep;
-        previous() = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous()); }
+    LogCapture() : previous(qInstallMessageHandler(&LogCapture::handler)) { lines().clear(); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -23,47 +16,8 @@ public:
         static QStringList l;
         return l;
     }
-    void clear() { lines().clear(); }
-    bool has(const QString& line) const { return lines().contains(line); }
-    int count(const QString& line) const { return int(lines().count(line)); }
-    bool hasPrefix(const QString& prefix) const
-    {
-        for (const QString& l : lines())
-            if (l.startsWith(prefix))
-                return true;
-        return false;
-    }
-    int countPrefix(const QString& prefix) const
-    {
-        int n = 0;
-        for (const QString& l : lines())
-            n += l.startsWith(prefix) ? 1 : 0;
-        return n;
-    }
 
 private:
-    static bool& keeping()
-    {
-        static bool k = true;
-        return k;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
-    {
-        if (type != QtDebugMsg) {
-            if (previous())
-                previous()(type, context, msg);
-            return;
-        }
-        if (keeping())
-            lines().append(msg);
-        // Set CORVANE_TEST_ECHO_LOG to see the lines while a test runs.
-        static const bool echo = qEnvironmentVariableIsSet("CORVANE_TEST_ECHO_LOG");
-        if (echo && previous())
-            previous()(type, context, msg);
-    }
-    static QtMessageHandler& previous()
-    {
-        static QtMessageHandler p = nullptr;
-        return p;
-    }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
+    QtMessageHandler previous;
 };

@@ -4,7 +4,7 @@
 
 #include "discovery-packets.h"
 #include "discovery-replies.h"
-#include "log-capture.h"
+#include "debug-lines.h"
 #include "test-main.h"
 
 using namespace discovery;
@@ -256,7 +256,7 @@ void TestDiscoveryPackets::readerTests()
     QFETCH(int, phase);
     QFETCH(QString, line);
     QFETCH(int, records);
-    LogCapture log;
+    DebugLines log;
     State s = stateIn(Phase(phase));
     const QList<QHostAddress> locals{QHostAddress(QStringLiteral("127.0.0.1"))};
     readDatagram(datagram, from(FixtureIp), locals, s);
@@ -282,7 +282,7 @@ void TestDiscoveryPackets::pollReplyLength()
 {
     QFETCH(int, size);
     QFETCH(bool, accepted);
-    LogCapture log;
+    DebugLines log;
     replies::PollReply r;
     r.size = size;
     State s;
@@ -320,7 +320,7 @@ void TestDiscoveryPackets::pollReplyNames()
 {
     QFETCH(QByteArray, field);
     QFETCH(QString, name);
-    LogCapture log;
+    DebugLines log;
     replies::PollReply r;
     r.shortName = field;
     r.longName = field;
@@ -351,7 +351,7 @@ void TestDiscoveryPackets::pollReplyUniverseAndOutput()
     QFETCH(int, sub);
     QFETCH(int, swOut);
     QFETCH(int, goodOutput);
-    LogCapture log;
+    DebugLines log;
     replies::PollReply r;
     r.netSwitch = quint8(net);
     r.subSwitch = quint8(sub);
@@ -367,7 +367,7 @@ void TestDiscoveryPackets::pollReplyUniverseAndOutput()
 
 void TestDiscoveryPackets::pollReplyAppendsInEveryPhase()
 {
-    LogCapture log;
+    DebugLines log;
     for (Phase p : {Phase::IPProgPhase, Phase::TodDataPhase, Phase::RdmPhase, Phase::FinishedPhase}) {
         State s = stateIn(p);
         // A second reply from a node already in the list makes a second record.
@@ -419,7 +419,7 @@ void TestDiscoveryPackets::ipProgReply()
     QFETCH(int, phase);
     QFETCH(QString, line);
     QFETCH(bool, moves);
-    LogCapture log;
+    DebugLines log;
     State s = stateIn(Phase(phase));
     // The sender does not matter: the reply names the address it answers for.
     const Next next = readDatagram(datagram, from(OtherIp), {}, s);
@@ -479,7 +479,7 @@ void TestDiscoveryPackets::todData()
     QFETCH(QString, line);
     QFETCH(int, next);
     QFETCH(QString, uid);
-    LogCapture log;
+    DebugLines log;
     State s = stateIn(Phase(phase), 3);
     const Next result = readDatagram(datagram, from(sender), {}, s);
     QVERIFY2(log.has(line), qPrintable(log.lines().join('\n')));
@@ -587,7 +587,7 @@ void TestDiscoveryPackets::rdmReply()
     QFETCH(int, q);
     QFETCH(QString, line);
     QFETCH(bool, advances);
-    LogCapture log;
+    DebugLines log;
     State s = stateIn(Phase(phase), q, 2);
     const Next next = readDatagram(datagram, from(sender), {}, s);
     QVERIFY2(log.has(line) || (line.endsWith(':') && log.hasPrefix(line)), qPrintable(log.lines().join('\n')));
@@ -606,7 +606,7 @@ void TestDiscoveryPackets::rdmReply()
 
 void TestDiscoveryPackets::rdmFieldValues()
 {
-    LogCapture log;
+    DebugLines log;
     State s = stateIn(Phase::RdmPhase);
     const QHostAddress fixture = from(FixtureIp);
     readDatagram(rdm(PidDeviceInfo, replies::deviceInfoData(2, 2, 300, 0x0110, QByteArray::fromHex("0a14fe00"))),
@@ -660,7 +660,7 @@ void TestDiscoveryPackets::rdmTexts()
     QFETCH(quint16, pid);
     QFETCH(QByteArray, text);
     QFETCH(QString, expected);
-    LogCapture log;
+    DebugLines log;
     const bool description = pid == PidDmxPersonalityDescription;
     State s = stateIn(Phase::RdmPhase, description ? 4 : 1, 1);
     const QByteArray pd = description ? replies::personalityData(1, 12, text) : text;
@@ -687,7 +687,7 @@ void TestDiscoveryPackets::queryPlanRunsToTheEnd()
 {
     QFETCH(int, personalities);
     QFETCH(bool, nackSecond);
-    LogCapture log;
+    DebugLines log;
     State s = stateIn(Phase::RdmPhase);
     const QHostAddress fixture = from(FixtureIp);
     QList<quint16> asked;
@@ -756,7 +756,7 @@ bool consistent(const State& s, const State& before, QString* why)
 
 void TestDiscoveryPackets::robustness()
 {
-    LogCapture quiet(false);
+    DebugLines quiet(false);
     struct Setup {
         const char* name;
         State state;

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QUdpSocket>
 
-#include "log-capture.h"
+#include "debug-lines.h"
 #include "rdm-discovery.h"
 #include "rig-client.h"
 #include "test-main.h"
@@ -220,7 +220,7 @@ void TestDiscoveryRig::discoversComplete()
     QFETCH(QJsonArray, expected);
     QFETCH(QString, progress);
     QFETCH(int, asksEachTimes);
-    LogCapture log;
+    DebugLines log;
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", fixtures}}), qPrintable(rig.lastError()));
     for (const QJsonValue& f : faults)
         QVERIFY2(rig.setFault(f["ip"].toString(), f["fault"].toObject()), qPrintable(rig.lastError()));
@@ -275,7 +275,7 @@ void TestDiscoveryRig::discoversComplete()
 
 void TestDiscoveryRig::noFixture()
 {
-    LogCapture log;
+    DebugLines log;
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{}}}), qPrintable(rig.lastError()));
     Engine e(rig);
     QElapsedTimer clock;
@@ -293,7 +293,7 @@ void TestDiscoveryRig::noFixture()
 
 void TestDiscoveryRig::giveUpAfterSilentIpProg()
 {
-    LogCapture log;
+    DebugLines log;
     const QJsonObject good = fixture("2.0.0.50", "7ff0:00000052", {"G1", "G2"}, 0);
     const QJsonObject silent = fixture("2.0.0.51", "7ff0:00000051", {"S1"}, 10);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{good, silent}}}), qPrintable(rig.lastError()));
@@ -320,7 +320,7 @@ void TestDiscoveryRig::giveUpAfterSilentIpProg()
 
 void TestDiscoveryRig::stopDuringThirdDescription()
 {
-    LogCapture log;
+    DebugLines log;
     const QJsonObject a = fixture("2.0.0.60", "7ff0:00000061", {"A1"}, 0);
     const QJsonObject b = fixture("2.0.0.61", "7ff0:00000062", {"B1", "B2", "B3", "B4"}, 10);
     const QJsonObject c = fixture("2.0.0.62", "7ff0:00000060", {"C1"}, 20);
@@ -361,7 +361,7 @@ void TestDiscoveryRig::stopDuringThirdDescription()
 
 void TestDiscoveryRig::restartAfterStopWithLateReply()
 {
-    LogCapture log;
+    DebugLines log;
     const QJsonObject a = fixture("2.0.0.70", "7ff0:00000070", {"R1", "R2"}, 0);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{a}}}), qPrintable(rig.lastError()));
     // The model answer arrives 60 ms late: after the restart, inside the new poll window.
@@ -392,7 +392,7 @@ void TestDiscoveryRig::restartAfterStopWithLateReply()
 
 void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()
 {
-    LogCapture log;
+    DebugLines log;
     {
         Engine e(rig);
         e.engine.openSocket();

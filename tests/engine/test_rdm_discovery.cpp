@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 
 #include "fake-fixtures.h"
-#include "log-capture.h"
+#include "debug-lines.h"
 #include "rdm-discovery.h"
 #include "test-main.h"
 
@@ -95,7 +95,7 @@ void TestRdmDiscovery::initTestCase() { registerDeviceInfoMetaTypes(); }
 
 void TestRdmDiscovery::threeFixturesInUidOrder()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000003", {});
     const FakeFixture b = fixture("2.0.0.11", "7a7000000001", {"Mode 1", "Mode 2"});
@@ -131,7 +131,7 @@ void TestRdmDiscovery::threeFixturesInUidOrder()
 
 void TestRdmDiscovery::noFixture()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     QElapsedTimer clock;
     clock.start();
@@ -148,7 +148,7 @@ void TestRdmDiscovery::noFixture()
 
 void TestRdmDiscovery::nodeWithoutRdmDevices()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000002", {"A"});
     FakeFixture empty = fixture("2.0.0.11", "", {});
@@ -171,7 +171,7 @@ void TestRdmDiscovery::nodeWithoutRdmDevices()
 
 void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     FakeFixture slow = fixture("2.0.0.10", "7a7000000001", {"Mode 1", "Mode 2", "Mode 3"});
     slow.delayMs = 70;
@@ -196,7 +196,7 @@ void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
 
 void TestRdmDiscovery::stopDuringThirdDescription()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1"});
     FakeFixture b = fixture("2.0.0.11", "7a7000000002", {"B1", "B2", "B3", "B4"});
@@ -235,7 +235,7 @@ void TestRdmDiscovery::stopDuringThirdDescription()
 
 void TestRdmDiscovery::restartAfterStopIgnoresLateReply()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1", "A2"});
     a.delayMs = 40;
@@ -265,7 +265,7 @@ void TestRdmDiscovery::restartAfterStopIgnoresLateReply()
 
 void TestRdmDiscovery::giveUpAfterSilentIpProg()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     const FakeFixture good = fixture("2.0.0.10", "7a7000000002", {"G1"});
     FakeFixture silent = fixture("2.0.0.11", "7a7000000001", {"S1"});
@@ -286,7 +286,7 @@ void TestRdmDiscovery::giveUpAfterSilentIpProg()
 
 void TestRdmDiscovery::nodeThatNeverSendsItsTableIsAskedUntilStopped()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     FakeFixture mute = fixture("2.0.0.10", "7a7000000001", {});
     mute.answersTodControl = false;
@@ -306,7 +306,7 @@ void TestRdmDiscovery::nodeThatNeverSendsItsTableIsAskedUntilStopped()
 
 void TestRdmDiscovery::closedSocketSendsNothing()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     FakeFixture a = fixture("2.0.0.10", "7a7000000001", {});
     a.answersIpProg = false;
@@ -327,7 +327,7 @@ void TestRdmDiscovery::closedSocketSendsNothing()
 
 void TestRdmDiscovery::sortKeepsEmptyUidsFirst()
 {
-    LogCapture log;
+    DebugLines log;
     Harness h;
     FakeFixture a = fixture("2.0.0.10", "", {});
     a.hasRdm = false;
@@ -358,7 +358,7 @@ void TestRdmDiscovery::pollDestination()
     QFETCH(QString, iface);
     QFETCH(QString, address);
     QFETCH(QString, line);
-    LogCapture log;
+    DebugLines log;
     Harness h;
     h.engine.interfaceName = iface;
     h.engine.setNicIpAddress(address);
@@ -384,7 +384,7 @@ void TestRdmDiscovery::readerSurvivesGarbageInEveryPhase_data()
 void TestRdmDiscovery::readerSurvivesGarbageInEveryPhase()
 {
     QFETCH(int, phase);
-    LogCapture quiet(false);
+    DebugLines quiet(false);
     Harness h;
     FakeFixture f = fixture("2.0.0.10", "7a7000000001", {"M1", "M2"});
     // Each row leaves one request unanswered, so the engine waits in that step.

@@ -4,6 +4,7 @@
 #include "rdm-columns.h"
 #include "rdm-identify.h"
 #include "rdm-table-roles.h"
+#include "log-capture.h"
 #include "test-main.h"
 
 // What identify reads from the table and the lines it writes. The rows hold
@@ -22,20 +23,6 @@ private slots:
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handler); lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
-    QtMessageHandler previous;
-};
 
 void addSubheader(QTableWidget* t, const QString& title)
 {

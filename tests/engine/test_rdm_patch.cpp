@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "rdm-patch.h"
+#include "log-capture.h"
 #include "test-main.h"
 
 // RdmPatch paths that end before a datagram is written: checks, refusals and
@@ -50,21 +51,6 @@ void expect(const QString& line)
     QTest::ignoreMessage(QtDebugMsg, line.toUtf8().constData());
 }
 
-// Collects every message while it lives.
-class LogCapture {
-public:
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handler); lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
-    QtMessageHandler previous;
-};
 
 } // namespace
 
