@@ -5,6 +5,7 @@
 #include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -75,6 +76,8 @@ void RdmDiscovery::openSocket()
                             .toUtf8()
                             .constData()
                      << error;
+        // Hundreds of nodes answer the poll at once; the system may cap this.
+        udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
         qDebug() << "UDP socket bound successfully to IPv4" << nicIpAddress;
         connect(udpSocket, &QUdpSocket::readyRead, this, &RdmDiscovery::readPendingDatagrams);
         openBroadcastListener();
