@@ -19,6 +19,7 @@ private slots:
     void lateRepliesAreNotCreditedTwice();
     void stopDuringThirdDescription();
     void restartAfterStopIgnoresLateReply();
+    void restartWithinPollWindow();
     void giveUpAfterSilentIpProg();
     void nodeThatNeverSendsItsTableIsAskedUntilStopped();
     void closedSocketSendsNothing();
@@ -261,6 +262,28 @@ void TestRdmDiscovery::restartAfterStopIgnoresLateReply()
     QCOMPARE(second.size(), 1);
     checkComplete(second.at(0), a);
     QCOMPARE(h.engine.stateForTesting().discoveryPhase, discovery::Phase::FinishedPhase);
+}
+
+void TestRdmDiscovery::restartWithinPollWindow()
+{
+    DebugLines log;
+    Harness h;
+    const FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1"});
+    h.net.fixtures = {a};
+    h.engine.startDiscoveryProcess();
+    QTest::qWait(30);
+    h.engine.stopDiscovery();
+    QCOMPARE(h.found.size(), 1);
+    h.engine.startDiscoveryProcess();
+    // The first run's poll window ends 70 ms into the second one and must do nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 2, 5000);
+    QTest::qWait(150);
+    QCOMPARE(h.found.size(), 2);
+    QCOMPARE(progressOf(h.progress), ProgressList(7, qMakePair(1, 1)));
+    QCOMPARE(h.net.count("ipprog"), 1);
+    const QList<DeviceInfo> list = emitted(h.found, 1);
+    QCOMPARE(list.size(), 1);
+    checkComplete(list.at(0), a);
 }
 
 void TestRdmDiscovery::giveUpAfterSilentIpProg()
