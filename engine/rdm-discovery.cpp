@@ -1,6 +1,24 @@
 #include "rdm-discovery.h"
 
 #include <QDebug>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QVariant>
+
+#include <algorithm>
+
+#include "platform.h"
+
+using discovery::Next;
+using discovery::Phase;
+
+namespace {
+constexpr int PollWindowMs = 100;
+constexpr int RepeatMs = 50;
+constexpr qint64 GiveUpMs = 3000;
+} // namespace
 
 DeviceInfo createBlankDeviceInfo()
 {
@@ -20,10 +38,523 @@ void registerDeviceInfoMetaTypes()
 
 RdmDiscovery::RdmDiscovery(QObject* parent) : QObject(parent) {}
 
-RdmDiscovery::~RdmDiscovery() { qDebug() << "RdmDiscovery destroyed"; }
+RdmDiscovery::~RdmDiscovery()
+{
+    qDebug() << "RdmDiscovery destroyed";
+    if (udpSocket) {
+        udpSocket->close();
+        udpSocket->deleteLater();
+    }
+    if (broadcastListener) {
+        broadcastListener->close();
+        broadcastListener->deleteLater();
+    }
+}
 
 void RdmDiscovery::setNicIpAddress(const QString& ip) { nicIpAddress = ip; }
-void RdmDiscovery::openSocket() {}
-void RdmDiscovery::closeSocket() {}
-void RdmDiscovery::startDiscoveryProcess() { emit devicesDiscovered({}); }
-void RdmDiscovery::stopDiscovery() { emit devicesDiscovered({}); }
+
+void RdmDiscovery::setTransportForTesting(DiscoveryTransport* t) { transport = t; }
+
+// ---------------------------------------------------------------- sockets
+
+void RdmDiscovery::openSocket()
+{
+    closeSocket();
+    if (transport) {
+        transportOpen = true;
+        return;
+    }
+    udpSocket = new QUdpSocket(this);
+    qDebug() << "udpSocket created:" << udpSocket.data();
+    qDebug() << "Binding to local IP address: IPv4" << nicIpAddress;
+    if (udpSocket->bind(QHostAddress(nicIpAddress), discovery::ArtNetPort,
+                        QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        const int error = platform::setSocketBroadcast(udpSocket->socketDescriptor());
+        if (error != 0)
+            qDebug() << QStringLiteral("Failed to set broadcast option on %1. Error:")
+                            .arg(QLatin1String(platform::name()))
+                            .toUtf8()
+                            .constData()
+                     << error;
+        // Hundreds of nodes answer the poll at once; the system may cap this.
+        udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        qDebug() << "UDP socket bound successfully to IPv4" << nicIpAddress;
+        connect(udpSocket, &QUdpSocket::readyRead, this, &RdmDiscovery::readPendingDatagrams);
+        openBroadcastListener();
+    } else {
+        qDebug() << "Failed to bind UDP socket to IPv4. Error:" << udpSocket->errorString();
+    }
+}
+
+void RdmDiscovery::closeSocket()
+{
+    transportOpen = false;
+    closeBroadcastListener();
+    if (!udpSocket)
+        return;
+    disconnect(udpSocket, &QUdpSocket::readyRead, this, &RdmDiscovery::readPendingDatagrams);
+    udpSocket->close();
+    qDebug() << "Scheduling UDP socket cleanup.";
+    QUdpSocket* socket = udpSocket;
+    QTimer::singleShot(0, socket, [socket] { socket->deleteLater(); });
+    udpSocket = nullptr;
+    qDebug() << "UDP socket closed.";
+}
+
+// A socket bound to a unicast address gets no broadcasts here, and many nodes
+// broadcast their replies: listen on the interface's broadcast address too.
+void RdmDiscovery::openBroadcastListener()
+{
+    const QHostAddress own(nicIpAddress);
+    QHostAddress broadcast;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& entry : iface.addressEntries())
+            if (broadcast.isNull() && entry.ip() == own)
+                broadcast = entry.broadcast();
+    if (broadcast.isNull() || broadcast == own)
+        return;
+    broadcastListener = new QUdpSocket(this);
+    if (!broadcastListener->bind(broadcast, discovery::ArtNetPort,
+                                 QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        qDebug() << "Failed to bind broadcast listener to" << broadcast.toString()
+                 << "Error:" << broadcastListener->errorString();
+        delete broadcastListener.data();
+        return;
+    }
+    qDebug() << "Listening for broadcast replies on" << broadcast.toString();
+    connect(broadcastListener, &QUdpSocket::readyRead, this, &RdmDiscovery::readBroadcastDatagrams);
+}
+
+void RdmDiscovery::closeBroadcastListener()
+{
+    if (!broadcastListener)
+        return;
+    disconnect(broadcastListener, &QUdpSocket::readyRead, this, &RdmDiscovery::readBroadcastDatagrams);
+    // Closed now, so that port 6454 is free at once; deleted once control is back in the loop.
+    broadcastListener->close();
+    QUdpSocket* socket = broadcastListener;
+    QTimer::singleShot(0, socket, [socket] { socket->deleteLater(); });
+    broadcastListener = nullptr;
+}
+
+bool RdmDiscovery::isListeningForBroadcasts() const
+{
+    return broadcastListener && broadcastListener->state() == QAbstractSocket::BoundState;
+}
+
+bool RdmDiscovery::socketReady() const { return transport ? transportOpen : !udpSocket.isNull(); }
+
+bool RdmDiscovery::write(const QByteArray& datagram, const QString& ip, QString* error)
+{
+    const QHostAddress to(ip);
+    if (transport)
+        return transport->writeDatagram(datagram, to, error);
+    if (udpSocket->writeDatagram(datagram, to, discovery::ArtNetPort) == -1) {
+        *error = udpSocket->errorString();
+        return false;
+    }
+    return true;
+}
+
+QHostAddress RdmDiscovery::getBroadcastAddress(const QString& name, const QHostAddress& address)
+{
+    const QNetworkInterface iface = QNetworkInterface::interfaceFromName(name);
+    if (!iface.isValid()) {
+        qDebug() << "Invalid interface:" << name;
+        return QHostAddress(QHostAddress::Broadcast);
+    }
+    for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+        if (entry.ip() == address) {
+            // An entry without a broadcast address of its own (a /32 reports itself):
+            // a limited broadcast rather than a null or our own address.
+            const QHostAddress broadcast = entry.broadcast();
+            if (broadcast.isNull() || broadcast == entry.ip())
+                return QHostAddress(QHostAddress::Broadcast);
+            return broadcast;
+        }
+    }
+    return QHostAddress(QHostAddress::Broadcast);
+}
+
+// ---------------------------------------------------------------- reading
+
+void RdmDiscovery::readPendingDatagrams() { readFrom(udpSocket, "udpSocket is nullptr in readPendingDatagrams()"); }
+
+void RdmDiscovery::readBroadcastDatagrams() { readFrom(broadcastListener, nullptr); }
+
+void RdmDiscovery::readFrom(QPointer<QUdpSocket>& socket, const char* nullLine)
+{
+    if (!socket) {
+        if (nullLine)
+            qDebug() << nullLine;
+        return;
+    }
+    qDebug() << "qdebug status " << socket.data();
+    const QList<QHostAddress> localAddresses = ownAddresses();
+    // A parser may end up in a slot that closes the socket: test it every time.
+    while (socket && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        handleDatagram(datagram.data(), datagram.senderAddress(), localAddresses);
+    }
+}
+
+void RdmDiscovery::receiveDatagram(const QByteArray& datagram, const QHostAddress& sender)
+{
+    handleDatagram(datagram, sender, ownAddresses());
+}
+
+// Asking the system for its addresses costs about as much as a reply's round
+// trip, and replies come in hundreds: the list is reused for a second.
+QList<QHostAddress> RdmDiscovery::ownAddresses()
+{
+    if (!ownAddressesAge.isValid() || ownAddressesAge.elapsed() > 1000) {
+        ownAddressList = QNetworkInterface::allAddresses();
+        ownAddressesAge.start();
+    }
+    return ownAddressList;
+}
+
+void RdmDiscovery::handleDatagram(const QByteArray& datagram, const QHostAddress& sender,
+                                  const QList<QHostAddress>& localAddresses)
+{
+    qDebug() << "Reading pending datagrams.";
+    switch (discovery::readDatagram(datagram, sender, localAddresses, state)) {
+    case Next::Nothing:
+        break;
+    case Next::ProcessCurrentDevice:
+        processCurrentDevice();
+        break;
+    case Next::ProcessNextDevice:
+        processNextDevice();
+        break;
+    case Next::FinishDiscovery:
+        finishDiscovery();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- the discovery
+
+void RdmDiscovery::startDiscoveryProcess()
+{
+    openSocket();
+    qDebug() << "Starting discovery process...";
+    ++generation;
+    discoveryInProgress = true;
+    discoveryCancelled = false;
+    replyTimerRunning = false;
+    // A new run starts clean: until the poll window ends only poll replies count.
+    state.discoveryPhase = Phase::FinishedPhase;
+    state.currentIndex = 0;
+    state.rdmQueryIndex = 0;
+    state.ipProgReplyReceived = false;
+    state.todDataReplyReceived = false;
+    state.activeDevices.clear();
+
+    sendArtPollPacket();
+    if (udpSocket)
+        udpSocket->flush();
+
+    const quint64 run = generation;
+    QTimer::singleShot(PollWindowMs, this, [this, run] {
+        if (run == generation)
+            buildMatrixFromPollReplies();
+    });
+}
+
+void RdmDiscovery::buildMatrixFromPollReplies()
+{
+    state.currentIndex = 0;
+    if (discoveryCancelled) {
+        qDebug() << "Discovery cancelled; processNextDevice() aborting.";
+        return;
+    }
+    if (state.activeDevices.isEmpty()) {
+        finishDiscovery();
+        return;
+    }
+    state.rdmQueryIndex = 0;
+    state.discoveryPhase = Phase::IPProgPhase;
+    processCurrentDevice();
+}
+
+void RdmDiscovery::processCurrentDevice()
+{
+    if (state.currentIndex < 0 || state.currentIndex >= state.activeDevices.size())
+        return;
+    const quint64 run = generation;
+    emit discoveryProgressUpdated(state.currentIndex + 1, int(state.activeDevices.size()));
+    // The receiver may have stopped or restarted discovery.
+    if (run != generation || state.currentIndex >= state.activeDevices.size())
+        return;
+    const QString ip = state.activeDevices.at(state.currentIndex).ipAddress;
+    switch (state.discoveryPhase) {
+    case Phase::IPProgPhase:
+        qDebug() << "Processing device" << state.currentIndex << "in IPProgPhase.";
+        sendArtIPProgPacket(ip);
+        break;
+    case Phase::TodDataPhase:
+        qDebug() << "Processing device" << state.currentIndex << "in TodDataPhase.";
+        sendArtTodDataPacket(ip);
+        break;
+    case Phase::RdmPhase:
+        qDebug() << "Processing device" << state.currentIndex << "in RdmPhase.";
+        sendCurrentArtRdmPacket();
+        break;
+    case Phase::FinishedPhase:
+        break;
+    }
+}
+
+void RdmDiscovery::processNextDevice()
+{
+    if (discoveryCancelled) {
+        qDebug() << "Discovery cancelled; processNextDevice() aborting.";
+        return;
+    }
+    if (state.currentIndex >= state.activeDevices.size()) {
+        finishDiscovery();
+        return;
+    }
+    state.rdmQueryIndex = 0;
+    state.discoveryPhase = Phase::IPProgPhase;
+    processCurrentDevice();
+}
+
+void RdmDiscovery::startReplyTimer()
+{
+    if (!replyTimerRunning) {
+        replyTimer.start();
+        replyTimerRunning = true;
+    }
+}
+
+const DeviceInfo* RdmDiscovery::findByIp(const QString& ip) const
+{
+    for (const DeviceInfo& d : state.activeDevices)
+        if (d.ipAddress == ip)
+            return &d;
+    return nullptr;
+}
+
+void RdmDiscovery::sendArtIPProgPacket(const QString& ip)
+{
+    if (!socketReady()) {
+        qDebug() << "Error: UDP Socket is uninitialized";
+        return;
+    }
+    const DeviceInfo* device = findByIp(ip);
+    if (!device) {
+        qDebug() << "Device with IP" << ip << "not found in uidIpMatrix.";
+        return;
+    }
+    state.ipProgReplyReceived = false;
+    startReplyTimer();
+    const bool sent = transport ? transport->sendArtIpProgQuery(*device)
+                                : ipProgPatch.sendArtIPProgPacket(*device, ip, QStringLiteral("0.0.0.0"), 0);
+    if (sent)
+        qDebug() << "ArtIPProgPacket sent to" << ip << ", waiting for reply...";
+    else
+        qDebug() << "Failed to send ArtIPProgPacket to IP:" << ip;
+
+    const quint64 run = generation;
+    const int index = state.currentIndex;
+    QTimer::singleShot(RepeatMs, this, [this, run, index, ip] {
+        if (discoveryCancelled || run != generation)
+            return;
+        if (state.currentIndex != index) {
+            replyTimerRunning = false;
+            return;
+        }
+        if (state.ipProgReplyReceived) {
+            replyTimerRunning = false;
+            return;
+        }
+        if (replyTimerRunning && replyTimer.elapsed() >= GiveUpMs) {
+            qDebug() << "No ArtIPProg reply received for 3 seconds for IP:" << ip << ". Stopping discovery.";
+            stopDiscovery();
+            return;
+        }
+        qDebug() << "No ArtIPProg reply received in 50ms for IP:" << ip << ". Resending ArtIPProg packet.";
+        sendArtIPProgPacket(ip);
+    });
+}
+
+void RdmDiscovery::sendArtTodDataPacket(const QString& ip)
+{
+    if (!socketReady()) {
+        qDebug() << "Error: UDP Socket is uninitialized";
+        return;
+    }
+    qDebug() << "Preparing to send ArtTodData packet to IP:" << ip;
+    state.todDataReplyReceived = false;
+    const DeviceInfo* device = findByIp(ip);
+    if (!device) {
+        qDebug() << "Device with IP" << ip << "not found in uidIpMatrix.";
+        return;
+    }
+    const QByteArray datagram = discovery::buildArtTodControl(device->universe);
+    startReplyTimer();
+    QString error;
+    if (write(datagram, ip, &error))
+        qDebug() << "Successfully sent ArtTodDataPacket to IP:" << ip;
+    else
+        qDebug() << "Failed to send ArtTodDataPacket:" << error;
+
+    // No give-up here: a node that never sends its table keeps being asked until the user stops.
+    const quint64 run = generation;
+    const int index = state.currentIndex;
+    QTimer::singleShot(RepeatMs, this, [this, run, index, ip] {
+        if (discoveryCancelled || run != generation)
+            return;
+        if (state.currentIndex != index || state.todDataReplyReceived) {
+            replyTimerRunning = false;
+            return;
+        }
+        qDebug() << "No ArtTodData reply received in 100ms for IP:" << ip << ". Resending ArtTodData packet.";
+        sendArtTodDataPacket(ip);
+    });
+}
+
+void RdmDiscovery::sendCurrentArtRdmPacket()
+{
+    if (state.currentIndex < 0 || state.currentIndex >= state.activeDevices.size()) {
+        qDebug() << "currentIndex out of bounds in sendCurrentArtRdmPacket";
+        return;
+    }
+    if (discoveryCancelled)
+        return;
+    const DeviceInfo device = state.activeDevices.at(state.currentIndex);
+    qDebug() << "Device UID:" << device.uid;
+    qDebug() << "Device IP:" << device.ipAddress;
+    qDebug() << "Device Universe:" << device.universe;
+    startReplyTimer();
+
+    const int q = state.rdmQueryIndex;
+    if (const auto query = discovery::rdmQuery(q, device.personalityCount)) {
+        qDebug() << query->logLine << query->pidText << "Data:" << query->dataText;
+        sendArtRdmPacket(device.uid, device.ipAddress, device.universe, query->pidText, query->dataText);
+    }
+
+    const quint64 run = generation;
+    const int index = state.currentIndex;
+    const QString ip = device.ipAddress;
+    QTimer::singleShot(RepeatMs, this, [this, run, index, q, ip] {
+        if (discoveryCancelled || run != generation)
+            return;
+        if (state.currentIndex != index || state.rdmQueryIndex != q) {
+            replyTimerRunning = false;
+            return;
+        }
+        if (replyTimerRunning && replyTimer.elapsed() >= GiveUpMs) {
+            qDebug() << "No ArtRdm reply received for 3 seconds for device with IP:" << ip << ". Stopping discovery.";
+            stopDiscovery();
+            return;
+        }
+        qDebug() << "No ArtRdm reply update in 50ms for device with IP:" << ip << ". Resending ArtRdm packet.";
+        sendCurrentArtRdmPacket();
+    });
+}
+
+void RdmDiscovery::sendArtPollPacket()
+{
+    if (!socketReady()) {
+        qDebug() << "Error: UDP Socket is uninitialized";
+        return;
+    }
+    qDebug() << "Sending ArtPoll packet using udpSocket:" << udpSocket.data();
+    const QByteArray datagram = discovery::buildArtPoll();
+    const QHostAddress broadcast = getBroadcastAddress(interfaceName, QHostAddress(nicIpAddress));
+    qDebug() << "Broadcast address: " << broadcast.toString();
+    qDebug() << "Sending ArtPoll packet using udpSocket:" << udpSocket.data();
+    qDebug() << "Broadcast address: " << broadcast;
+    QString error;
+    if (!write(datagram, broadcast.toString(), &error)) {
+        qDebug() << "Failed to send datagram:" << error;
+        qDebug() << "Socket error code:" << (udpSocket ? int(udpSocket->error()) : -1);
+        qDebug() << "datagram: " << datagram;
+    }
+}
+
+void RdmDiscovery::sendArtRdmPacket(const QString& uid, const QString& ip, quint16 universe, const QString& pid,
+                                    const QString& data)
+{
+    if (!socketReady()) {
+        qDebug() << "Error: UDP Socket is uninitialized";
+        return;
+    }
+    qDebug() << "Sending ArtRdm packet to IP:" << ip << "with UID:" << uid;
+    const QByteArray datagram = discovery::buildArtRdmGet(uid, universe, pid, data);
+    if (datagram.isEmpty()) {
+        // A short UID would shift every later field of the request.
+        qDebug() << "Not sending ArtRdm packet: UID" << uid << "is not 12 hexadecimal digits.";
+        return;
+    }
+    QString error;
+    if (write(datagram, ip, &error))
+        qDebug() << "Successfully sent ArtRdm packet to IP:" << ip << "with UID:" << uid << "and query:" << pid;
+    else
+        qDebug() << "Failed to send datagram:" << error;
+}
+
+// ---------------------------------------------------------------- the two ends
+
+void RdmDiscovery::logDevice(const DeviceInfo& d, bool withMask) const
+{
+    if (withMask)
+        qDebug() << "Name:" << d.longName << ", UID:" << d.uid << ", IP:" << d.ipAddress << ", Subnet Mask:"
+                 << d.subnetMask << ", Universe:" << d.universe << ", DMX Personalities:" << d.personalityNames
+                 << ", DMX Footprint:" << d.dmxFootprint << ", Current DMX Personality:" << int(d.currentPersonality)
+                 << ", Total Personalities:" << int(d.personalityCount) << ", Current Address:" << d.dmxStartAddress;
+    else
+        qDebug() << "Name:" << d.longName << ", UID:" << d.uid << ", IP:" << d.ipAddress << ", Universe:"
+                 << d.universe << ", DMX Personalities:" << d.personalityNames << ", DMX Footprint:"
+                 << d.dmxFootprint << ", Current DMX Personality:" << int(d.currentPersonality)
+                 << ", Total Personalities:" << int(d.personalityCount) << ", Current Address:" << d.dmxStartAddress
+                 << ", Device Model:" << d.deviceModel << ", Fw Ver:" << d.firmwareVersion;
+}
+
+void RdmDiscovery::sortDevices()
+{
+    std::sort(state.activeDevices.begin(), state.activeDevices.end(),
+              [](const DeviceInfo& a, const DeviceInfo& b) { return a.uid < b.uid; });
+}
+
+void RdmDiscovery::finishDiscovery()
+{
+    if (!discoveryInProgress)
+        return;
+    discoveryInProgress = false;
+    ++generation;
+    state.currentIndex = 0;
+    qDebug() << "Discovery Complete1:";
+    for (const DeviceInfo& d : state.activeDevices)
+        logDevice(d, false);
+    sortDevices();
+    state.discoveryPhase = Phase::FinishedPhase;
+    emit devicesDiscovered(state.activeDevices);
+}
+
+void RdmDiscovery::stopDiscovery()
+{
+    discoveryCancelled = true;
+    // The run ends here: late replies and pending repeats of it change nothing.
+    ++generation;
+    discoveryInProgress = false;
+    state.discoveryPhase = Phase::FinishedPhase;
+    if (udpSocket)
+        disconnect(udpSocket, &QUdpSocket::readyRead, this, &RdmDiscovery::readPendingDatagrams);
+    if (broadcastListener)
+        disconnect(broadcastListener, &QUdpSocket::readyRead, this, &RdmDiscovery::readBroadcastDatagrams);
+    qDebug() << "Stopped listening for discovery packets.";
+    qDebug() << " ";
+    sortDevices();
+    qDebug() << "Discovered Devices (sorted by UID):";
+    for (const DeviceInfo& d : state.activeDevices)
+        logDevice(d, true);
+    // Partial personality data would let the user pick a personality that is not the one shown.
+    for (DeviceInfo& d : state.activeDevices)
+        if (d.personalityCount > d.personalityNames.size())
+            d = createBlankDeviceInfo();
+    emit devicesDiscovered(state.activeDevices);
+}

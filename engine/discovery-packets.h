@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "device-info.h"
+
+// The wire side of discovery: the requests it sends, the RDM query plan, and
+// the reader and parsers that turn replies into DeviceInfo fields. Everything
+// here is a plain function over bytes and the discovery state it changes, so
+// the engine only sequences these steps and owns the sockets and timers.
+namespace discovery {
+
+constexpr quint16 ArtNetPort = 6454;
+
+constexpr quint16 OpPoll = 0x2000;
+constexpr quint16 OpPollReply = 0x2100;
+constexpr quint16 OpTodData = 0x8100;
+constexpr quint16 OpTodControl = 0x8200;
+constexpr quint16 OpRdm = 0x8300;
+constexpr quint16 OpIpProg = 0xF800;
+constexpr quint16 OpIpProgReply = 0xF900;
+
+constexpr quint16 PidDeviceInfo = 0x0060;
+constexpr quint16 PidDeviceModelDescription = 0x0080;
+constexpr quint16 PidDmxPersonality = 0x00E0;
+constexpr quint16 PidDmxPersonalityDescription = 0x00E1;
+constexpr quint16 PidFailSafeMode = 0xFFE2;
+constexpr quint16 PidControlChannel = 0xFFD5;
+
+// RDM response types (byte 39 of an ArtRdm reply).
+constexpr quint8 ResponseAck = 0x00;
+constexpr quint8 ResponseAckTimer = 0x01;
+constexpr quint8 ResponseNackReason = 0x02;
+
+// Smallest datagrams a parser will look at.
+constexpr int MinPollReply = 207;
+constexpr int MinIpProgReply = 22;
+constexpr int MinTodData = 28;       // header up to UidCount, no UID
+constexpr int MinTodDataWithUid = 34;
+constexpr int MinRdmReply = 44;
+
+enum class Phase { IPProgPhase = 0, TodDataPhase = 1, RdmPhase = 2, FinishedPhase = 3 };
+
+// What the parsers read and change. FinishedPhase is also the state in which
+// a discovery collects poll replies.
+struct State {
+    QList<DeviceInfo> activeDevices;
+    int currentIndex = 0;
+    int rdmQueryIndex = 0;
+    Phase discoveryPhase = Phase::FinishedPhase;
+    bool ipProgReplyReceived = false;
+    bool todDataReplyReceived = false;
+};
+
+// The step the engine takes after a datagram has been handled.
+enum class Next { Nothing, ProcessCurrentDevice, ProcessNextDevice, FinishDiscovery };
+
+// Requests.
+QByteArray buildArtPoll();
+QByteArray buildArtTodControl(quint16 universe);
+// An ArtRdm GET with PID and parameter data given as hexadecimal text; empty
+// when the UID is not 12 hexadecimal digits or a text is not hexadecimal.
+QByteArray buildArtRdmGet(const QString& uid, quint16 universe, const QString& pidText, const QString& dataText);
+
+// One step of the RDM query plan of a fixture with `personalityCount` personalities.
+struct RdmQuery {
+    const char* logLine;   // debug line before sending
+    QString pidText;       // four hex digits
+    QString dataText;      // parameter data as hex text, empty for none
+    quint16 pid;
+    int personality;       // the personality asked for, 0 for the fixed queries
+};
+std::optional<RdmQuery> rdmQuery(int q, int personalityCount);
+
+// "%1.%2.%3.%4" of the four bytes at `offset`; empty when they are not all in the datagram.
+QString extractNetworkAddress(const QByteArray& datagram, int offset, int length);
+
+// True when `sender` is the IPv4 address written in `ip`.
+bool sameAddress(const QHostAddress& sender, const QString& ip);
+
+// One datagram through the reader's tests and on to its parser.
+Next readDatagram(const QByteArray& datagram, const QHostAddress& sender,
+                  const QList<QHostAddress>& localAddresses, State& state);
+
+// Reply parsers, called by readDatagram.
+Next parseArtPollReply(const QByteArray& datagram, State& state);
+Next parseArtIpProg(const QByteArray& datagram, State& state);
+Next parseArtTodData(const QByteArray& datagram, const QHostAddress& sender, State& state);
+Next parseArtRdmReply(const QByteArray& datagram, const QHostAddress& sender, State& state);
+
+// RDM field parsers over the parameter data of an answer (exactly PDL bytes).
+// Each returns false, stores nothing and logs why when the data is too short.
+bool parseDeviceInfo(const QByteArray& pd, DeviceInfo& device);
+bool parseDmxPersonality(const QByteArray& pd, DeviceInfo& device);
+bool parsePersonalityName(const QByteArray& pd, DeviceInfo& device);
+bool parseDeviceModel(const QByteArray& pd, DeviceInfo& device);
+bool parseFailSafeMode(const QByteArray& pd, DeviceInfo& device);
+bool parseControlChannel(const QByteArray& pd, DeviceInfo& device);
+
+// Latin-1 text of an RDM text field without its trailing zero bytes.
+QString rdmText(const QByteArray& bytes);
+
+// Art-Net name field: Latin-1, trimmed, then cut before the first zero character.
+QString artNetName(const QByteArray& field);
+
+} // namespace discovery

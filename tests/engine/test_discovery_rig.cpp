@@ -1,0 +1,422 @@
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUdpSocket>
+
+#include "debug-lines.h"
+#include "rdm-discovery.h"
+#include "rig-client.h"
+#include "test-main.h"
+
+// Discovery with real sockets against the fixture simulator, on the pc side
+// of the private namespaces that tools/rig makes.
+class TestDiscoveryRig : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void discoversComplete_data();
+    void discoversComplete();
+    void noFixture();
+    void giveUpAfterSilentIpProg();
+    void stopDuringThirdDescription();
+    void restartAfterStopWithLateReply();
+    void listenerOpensAndClosesWithTheSocket();
+
+private:
+    RigClient rig;
+};
+
+namespace {
+
+QJsonObject fixture(const QString& ip, const QString& uid, const QStringList& personalities, int pollDelayMs = 0)
+{
+    QJsonArray list;
+    for (int i = 0; i < personalities.size(); ++i)
+        list.append(QJsonObject{{"name", personalities.at(i)}, {"footprint", 8 * (i + 1)}});
+    if (list.isEmpty())
+        list.append(QJsonObject{{"name", "Only"}, {"footprint", 1}});
+    const int last = ip.section('.', 3).toInt();
+    return QJsonObject{{"ip", ip},
+                       {"mask", "255.255.0.0"},
+                       {"uid", uid},
+                       {"longName", "Rig fixture " + ip},
+                       {"portAddress", 0x123},
+                       {"firmware", QStringLiteral("2.%1.4").arg(last % 10)},
+                       {"model", "Model " + ip},
+                       {"personalities", list},
+                       {"personality", 1},
+                       {"startAddress", 100 + last},
+                       {"failSafe", last % 4},
+                       {"controlChannel", 1},
+                       {"replyDelayMs", pollDelayMs}};
+}
+
+QString uidText(const QString& simUid) { return simUid.toLower().remove(':'); }
+
+// The simulator has at least one personality: this makes DEVICE_INFO report none.
+QJsonObject reportsNoPersonality()
+{
+    return QJsonObject{{"pid", 0x0060}, {"corrupt", QJsonObject{{"offset", 47 + 13}, {"value", 0}}}};
+}
+
+// Checks a discovered record against the fixture it came from.
+void checkRecord(const DeviceInfo& d, const QJsonObject& f, int personalities)
+{
+    const QString ip = f.value("ip").toString();
+    QCOMPARE(d.ipAddress, ip);
+    QCOMPARE(d.uid, uidText(f.value("uid").toString()));
+    QCOMPARE(d.subnetMask, f.value("mask").toString());
+    QCOMPARE(d.universe, quint16(0x123));
+    QCOMPARE(d.longName, f.value("longName").toString());
+    QCOMPARE(d.deviceModel, f.value("model").toString());
+    QCOMPARE(d.firmwareVersion, f.value("firmware").toString());
+    QCOMPARE(int(d.dmxStartAddress), f.value("startAddress").toInt());
+    QCOMPARE(int(d.failSafeMode), f.value("failSafe").toInt());
+    QCOMPARE(int(d.controlChannel), f.value("controlChannel").toInt());
+    QCOMPARE(int(d.personalityCount), personalities);
+    QStringList names, footprints;
+    const QJsonArray list = f.value("personalities").toArray();
+    for (int i = 0; i < personalities; ++i) {
+        names << list.at(i).toObject().value("name").toString();
+        footprints << QString::number(list.at(i).toObject().value("footprint").toInt());
+    }
+    QCOMPARE(d.personalityNames, names);
+    QCOMPARE(d.personalityFootprints, footprints);
+}
+
+int countIn(const QList<QJsonObject>& journal, const QString& ip, const QString& kind, const QString& pid = {},
+            const QString& data = {})
+{
+    int n = 0;
+    for (const QJsonObject& e : journal) {
+        if (e.value("dir").toString() != "in" || e.value("ip").toString() != ip || e.value("kind").toString() != kind)
+            continue;
+        const QJsonObject rdm = e.value("rdm").toObject();
+        if (!pid.isEmpty() && rdm.value("pid").toString() != pid)
+            continue;
+        if (!data.isEmpty() && rdm.value("data").toString().remove(' ').toLower() != data)
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+int countOut(const QList<QJsonObject>& journal, const QString& ip, const QString& kind)
+{
+    int n = 0;
+    for (const QJsonObject& e : journal)
+        n += (e.value("dir").toString() == "out" && e.value("ip").toString() == ip
+              && e.value("kind").toString() == kind)
+                 ? 1
+                 : 0;
+    return n;
+}
+
+QString progressText(const QSignalSpy& spy)
+{
+    // "1/3x6 2/3x8": each run of equal signals as value x count.
+    QStringList out;
+    QString last;
+    int run = 0;
+    for (const QList<QVariant>& args : spy) {
+        const QString v = QStringLiteral("%1/%2").arg(args.at(0).toInt()).arg(args.at(1).toInt());
+        if (v == last) {
+            ++run;
+            continue;
+        }
+        if (run)
+            out << QStringLiteral("%1x%2").arg(last).arg(run);
+        last = v;
+        run = 1;
+    }
+    if (run)
+        out << QStringLiteral("%1x%2").arg(last).arg(run);
+    return out.join(' ');
+}
+
+struct Engine {
+    RdmDiscovery engine;
+    QSignalSpy progress{&engine, &RdmDiscovery::discoveryProgressUpdated};
+    QSignalSpy found{&engine, &RdmDiscovery::devicesDiscovered};
+    explicit Engine(RigClient& rig)
+    {
+        engine.interfaceName = rig.pcIface();
+        engine.setNicIpAddress(rig.pcIp());
+    }
+    QList<DeviceInfo> list(int i) const { return found.at(i).at(0).value<QList<DeviceInfo>>(); }
+};
+
+} // namespace
+
+void TestDiscoveryRig::initTestCase()
+{
+    registerDeviceInfoMetaTypes();
+    if (!rig.isAvailable())
+        QFAIL(qPrintable("This test runs only under tools/rig, in its private network namespaces: "
+                         + rig.lastError()));
+    QVERIFY(!rig.pcIp().isEmpty());
+    QVERIFY(!rig.pcIface().isEmpty());
+}
+
+void TestDiscoveryRig::init()
+{
+    QVERIFY(rig.clearFaults());
+    rig.clearJournal();
+}
+
+void TestDiscoveryRig::discoversComplete_data()
+{
+    QTest::addColumn<QJsonArray>("fixtures");
+    QTest::addColumn<QJsonArray>("faults");      // {"ip", "fault"}
+    QTest::addColumn<QJsonArray>("expected");    // {"ip", "personalities"} in the emitted order
+    QTest::addColumn<QString>("progress");       // empty: not checked
+    QTest::addColumn<int>("asksEachTimes");      // how often each request reaches the fixtures; 0: not checked
+
+    // Poll replies arrive 0, 10, 20 ms after the poll, so the fixtures are worked through in this order.
+    const QJsonObject zero = fixture("2.0.0.10", "7ff0:00000030", {"Z"}, 0);
+    const QJsonObject two = fixture("2.0.0.11", "7ff0:00000010", {"Mode 1", "Mode 2"}, 10);
+    const QJsonObject one = fixture("2.0.0.12", "7ff0:00000020", {"Basic"}, 20);
+    QTest::newRow("three fixtures out of UID order")
+        << QJsonArray{zero, two, one} << QJsonArray{QJsonObject{{"ip", "2.0.0.10"}, {"fault", reportsNoPersonality()}}}
+        << QJsonArray{QJsonObject{{"ip", "2.0.0.11"}, {"personalities", 2}},
+                      QJsonObject{{"ip", "2.0.0.12"}, {"personalities", 1}},
+                      QJsonObject{{"ip", "2.0.0.10"}, {"personalities", 0}}}
+        << "1/3x6 2/3x8 3/3x7" << 1;
+
+    QJsonObject empty = fixture("2.0.0.21", "7ff0:00000021", {"E"}, 10);
+    empty.insert("rdmDevices", false);
+    QTest::newRow("node without RDM devices between two")
+        << QJsonArray{fixture("2.0.0.20", "7ff0:00000002", {"A1", "A2"}, 0), empty,
+                      fixture("2.0.0.22", "7ff0:00000001", {"C1"}, 20)}
+        << QJsonArray{}
+        << QJsonArray{QJsonObject{{"ip", "2.0.0.21"}, {"personalities", -1}},
+                      QJsonObject{{"ip", "2.0.0.22"}, {"personalities", 1}},
+                      QJsonObject{{"ip", "2.0.0.20"}, {"personalities", 2}}}
+        << "1/3x8 2/3x2 3/3x7" << 0;
+
+    // Its poll reply goes to the directed broadcast address, which the pc side shares.
+    QJsonObject loud = fixture("2.0.0.31", "7ff0:00000031", {"L1", "L2"}, 0);
+    loud.insert("pollReply", "broadcast");
+    loud.insert("mask", "255.0.0.0");
+    QTest::newRow("fixture that broadcasts its replies")
+        << QJsonArray{fixture("2.0.0.30", "7ff0:00000032", {"Q1"}, 10), loud} << QJsonArray{}
+        << QJsonArray{QJsonObject{{"ip", "2.0.0.31"}, {"personalities", 2}},
+                      QJsonObject{{"ip", "2.0.0.30"}, {"personalities", 1}}}
+        << "" << 1;
+
+    QTest::newRow("every answer 70 ms late")
+        << QJsonArray{fixture("2.0.0.40", "7ff0:00000040", {"S1", "S2", "S3"}, 0)}
+        << QJsonArray{QJsonObject{{"ip", "2.0.0.40"}, {"fault", QJsonObject{{"delayMs", 70}}}}}
+        << QJsonArray{QJsonObject{{"ip", "2.0.0.40"}, {"personalities", 3}}} << "" << 2;
+}
+
+void TestDiscoveryRig::discoversComplete()
+{
+    QFETCH(QJsonArray, fixtures);
+    QFETCH(QJsonArray, faults);
+    QFETCH(QJsonArray, expected);
+    QFETCH(QString, progress);
+    QFETCH(int, asksEachTimes);
+    DebugLines log;
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", fixtures}}), qPrintable(rig.lastError()));
+    for (const QJsonValue& f : faults)
+        QVERIFY2(rig.setFault(f["ip"].toString(), f["fault"].toObject()), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 15000);
+    if (!progress.isEmpty())
+        QCOMPARE(progressText(e.progress), progress);
+
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString ip = expected.at(i)["ip"].toString();
+        const int personalities = expected.at(i)["personalities"].toInt();
+        QJsonObject source;
+        for (const QJsonValue& f : fixtures)
+            if (f["ip"].toString() == ip)
+                source = f.toObject();
+        if (personalities < 0) {
+            // No RDM device: only what the poll reply and the ArtIpProg reply tell.
+            QCOMPARE(list.at(i).ipAddress, ip);
+            QCOMPARE(list.at(i).uid, QString());
+            QCOMPARE(list.at(i).subnetMask, source["mask"].toString());
+            QCOMPARE(list.at(i).deviceModel, QString());
+            continue;
+        }
+        checkRecord(list.at(i), source, personalities);
+    }
+
+    // Each fixture got each request exactly as often as expected, and answered every one.
+    QTest::qWait(200);
+    QCOMPARE(e.found.size(), 1);
+    if (asksEachTimes == 0)
+        return;
+    const QList<QJsonObject> journal = rig.journal();
+    for (const QJsonValue& x : expected) {
+        const QString ip = x["ip"].toString();
+        const int n = x["personalities"].toInt();
+        QCOMPARE(countIn(journal, ip, "ArtIpProg"), asksEachTimes);
+        QCOMPARE(countIn(journal, ip, "ArtTodControl"), asksEachTimes);
+        for (const char* pid : {"0x0060", "0x0080", "0xffe2", "0xffd5"})
+            QCOMPARE(countIn(journal, ip, "ArtRdm", pid), asksEachTimes);
+        for (int p = 1; p <= n; ++p)
+            QCOMPARE(countIn(journal, ip, "ArtRdm", "0x00e1", QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'))),
+                     asksEachTimes);
+        QCOMPARE(countIn(journal, ip, "ArtRdm"), asksEachTimes * (4 + n));
+        QCOMPARE(countOut(journal, ip, "ArtRdm"), asksEachTimes * (4 + n));
+    }
+}
+
+void TestDiscoveryRig::noFixture()
+{
+    DebugLines log;
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{}}}), qPrintable(rig.lastError()));
+    Engine e(rig);
+    QElapsedTimer clock;
+    clock.start();
+    e.engine.startDiscoveryProcess();
+    QVERIFY(e.found.wait(3000));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= 95 && took < 1000, qPrintable(QString::number(took)));
+    QCOMPARE(e.found.size(), 1);
+    QVERIFY(e.list(0).isEmpty());
+    QCOMPARE(e.progress.size(), 0);
+    // The poll went to the interface's broadcast address.
+    QVERIFY2(log.has("Broadcast address:  \"2.255.255.255\""), qPrintable(log.lines().join('\n')));
+}
+
+void TestDiscoveryRig::giveUpAfterSilentIpProg()
+{
+    DebugLines log;
+    const QJsonObject good = fixture("2.0.0.50", "7ff0:00000052", {"G1", "G2"}, 0);
+    const QJsonObject silent = fixture("2.0.0.51", "7ff0:00000051", {"S1"}, 10);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{good, silent}}}), qPrintable(rig.lastError()));
+    QVERIFY(rig.setFault("2.0.0.51", QJsonObject{{"reply", "ArtIpProgReply"}, {"drop", true}}));
+    rig.clearJournal();
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
+    QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.51\" . Stopping discovery."));
+    const int repeats = log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.51\"");
+    QVERIFY2(repeats >= 30 && repeats <= 61, qPrintable(QString::number(repeats)));
+    QCOMPARE(countIn(rig.journal(), "2.0.0.51", "ArtIpProg"), repeats + 1);
+
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 2);
+    // The silent one stands as the poll reply left it: no UID, so first.
+    QCOMPARE(list.at(0).ipAddress, QStringLiteral("2.0.0.51"));
+    QCOMPARE(list.at(0).uid, QString());
+    QCOMPARE(list.at(0).subnetMask, QStringLiteral("255.0.0.0"));
+    QCOMPARE(list.at(0).personalityCount, quint8(0));
+    checkRecord(list.at(1), good, 2);
+}
+
+void TestDiscoveryRig::stopDuringThirdDescription()
+{
+    DebugLines log;
+    const QJsonObject a = fixture("2.0.0.60", "7ff0:00000061", {"A1"}, 0);
+    const QJsonObject b = fixture("2.0.0.61", "7ff0:00000062", {"B1", "B2", "B3", "B4"}, 10);
+    const QJsonObject c = fixture("2.0.0.62", "7ff0:00000060", {"C1"}, 20);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{a, b, c}}}), qPrintable(rig.lastError()));
+    // The descriptions take a while, so the stop lands while the third is awaited.
+    QVERIFY(rig.setFault("2.0.0.61", QJsonObject{{"pid", 0x00E1}, {"delayMs", 30}}));
+    rig.clearJournal();
+
+    Engine e(rig);
+    int stepsOfB = 0;
+    QObject::connect(&e.engine, &RdmDiscovery::discoveryProgressUpdated, &e.engine, [&](int current, int) {
+        // Steps of the second fixture: ArtIpProg, TodData, four queries, then descriptions 1, 2, 3.
+        if (current == 2 && ++stepsOfB == 9)
+            QTimer::singleShot(5, &e.engine, [&] { e.engine.stopDiscovery(); });
+    });
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
+    QVERIFY(log.has("Stopped listening for discovery packets."));
+
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 3);
+    // c was never reached; b is blanked; a is whole.
+    QCOMPARE(list.at(0).ipAddress, QStringLiteral("2.0.0.62"));
+    QCOMPARE(list.at(0).uid, QString());
+    checkRecord(list.at(1), a, 1);
+    QCOMPARE(list.at(2).ipAddress, QString());
+    QCOMPARE(list.at(2).uid, QString());
+    QCOMPARE(list.at(2).deviceModel, QString());
+    QVERIFY(list.at(2).personalityNames.isEmpty());
+
+    QTest::qWait(150);
+    QCOMPARE(e.found.size(), 1);
+    const QList<QJsonObject> journal = rig.journal();
+    QCOMPARE(countIn(journal, "2.0.0.61", "ArtRdm", "0x00e1", "03"), 1);
+    QCOMPARE(countIn(journal, "2.0.0.61", "ArtRdm", "0x00e1", "04"), 0);
+    QCOMPARE(countIn(journal, "2.0.0.62", "ArtIpProg"), 0);
+}
+
+void TestDiscoveryRig::restartAfterStopWithLateReply()
+{
+    DebugLines log;
+    const QJsonObject a = fixture("2.0.0.70", "7ff0:00000070", {"R1", "R2"}, 0);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{a}}}), qPrintable(rig.lastError()));
+    // The model answer arrives 60 ms late: after the restart, inside the new poll window.
+    QVERIFY(rig.setFault("2.0.0.70", QJsonObject{{"pid", 0x0080}, {"delayMs", 60}, {"times", 1}}));
+    rig.clearJournal();
+
+    Engine e(rig);
+    int steps = 0;
+    QObject::connect(&e.engine, &RdmDiscovery::discoveryProgressUpdated, &e.engine, [&](int, int) {
+        // Step 4 is the model description request of the first run.
+        if (++steps == 4)
+            QTimer::singleShot(5, &e.engine, [&] {
+                e.engine.stopDiscovery();
+                log.clear();
+                e.engine.startDiscoveryProcess();
+            });
+    });
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 2, 10000);
+    QTest::qWait(300);
+    QCOMPARE(e.found.size(), 2);
+    // The late answer was read in the new poll window and dropped there.
+    QVERIFY2(log.has("skipping phases."), qPrintable(log.lines().join('\n')));
+    const QList<DeviceInfo> second = e.list(1);
+    QCOMPARE(second.size(), 1);
+    checkRecord(second.at(0), a, 2);
+}
+
+void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()
+{
+    DebugLines log;
+    {
+        Engine e(rig);
+        e.engine.openSocket();
+        QVERIFY(e.engine.isListeningForBroadcasts());
+        QVERIFY(log.has("UDP socket bound successfully to IPv4 \"" + rig.pcIp() + "\""));
+        QVERIFY(!log.hasPrefix("Failed to set broadcast option on"));
+        e.engine.openSocket();   // twice in a row: still one socket, one listener
+        QVERIFY(e.engine.isListeningForBroadcasts());
+        QTest::qWait(20);        // the replaced ones are deleted from the event loop
+        QCOMPARE(e.engine.findChildren<QUdpSocket*>().size(), 2);
+        e.engine.closeSocket();
+        QVERIFY(!e.engine.isListeningForBroadcasts());
+        e.engine.closeSocket();  // nothing to close: nothing happens
+        QTest::qWait(20);
+        QCOMPARE(e.engine.findChildren<QUdpSocket*>().size(), 0);
+
+        // With RDM traffic off nothing of the engine holds port 6454: an
+        // exclusive binding, as the console utility makes, succeeds.
+        QUdpSocket exclusive;
+        QVERIFY2(exclusive.bind(QHostAddress::AnyIPv4, 6454, QUdpSocket::DontShareAddress),
+                 qPrintable(exclusive.errorString()));
+        exclusive.close();
+    }
+}
+
+CORVANE_TEST_MAIN_CORE(TestDiscoveryRig)
+#include "test_discovery_rig.moc"
