@@ -4,6 +4,7 @@
 
 #include "rdm-columns.h"
 #include "rdm-identify.h"
+#include "table-rows.h"
 #include "rdm-patch.h"
 #include "rdm-table-roles.h"
 #include "log-capture.h"
@@ -46,23 +47,6 @@ QByteArray indication(quint8 command)
 {
     return hex("41 72 74 2d 4e 65 74 00 00 60 00 0e 7f 01") + QByteArray(82, '\0')
            + hex("7f 7f 7f 7f 7f 7f 7f 7f 7f ff") + char(command);
-}
-
-void addSubheader(QTableWidget* t, const QString& title)
-{
-    const int row = t->rowCount();
-    t->insertRow(row);
-    for (int c = 0; c < rdmColumnCount; ++c) {
-        auto* item = new QTableWidgetItem(c == 0 ? title : QString());
-        item->setData(Qt::UserRole, true);
-        item->setFlags(item->flags() & ~Qt::ItemIsSelectable & ~Qt::ItemIsEditable);
-        if (c == 0) {
-            QFont f = item->font();
-            f.setBold(true);
-            item->setFont(f);
-        }
-        t->setItem(row, c, item);
-    }
 }
 
 void addDevice(QTableWidget* t, const QJsonObject& f, bool withEdit)

@@ -3,6 +3,7 @@
 
 #include "rdm-columns.h"
 #include "rdm-identify.h"
+#include "table-rows.h"
 #include "rdm-table-roles.h"
 #include "log-capture.h"
 #include "test-main.h"
@@ -23,23 +24,6 @@ private slots:
 
 namespace {
 
-
-void addSubheader(QTableWidget* t, const QString& title)
-{
-    const int row = t->rowCount();
-    t->insertRow(row);
-    for (int c = 0; c < rdmColumnCount; ++c) {
-        auto* item = new QTableWidgetItem(c == 0 ? title : QString());
-        item->setData(Qt::UserRole, true);
-        item->setFlags(item->flags() & ~Qt::ItemIsSelectable & ~Qt::ItemIsEditable);
-        if (c == 0) {
-            QFont f = item->font();
-            f.setBold(true);
-            item->setFont(f);
-        }
-        t->setItem(row, c, item);
-    }
-}
 
 void addDevice(QTableWidget* t, const QString& name, const QString& ipText, const QString& currentIp,
                const QString& uid, const QString& universe)

@@ -42,6 +42,20 @@ QString readText(const QByteArray& d, int at, int field)
     return QString::fromUtf8(t);
 }
 
+
+std::optional<QByteArray> parseHexBytes(QString s, int count)
+{
+    s.remove(QLatin1Char(':')).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    if (s.size() != count * 2)
+        return std::nullopt;
+    const QByteArray b = QByteArray::fromHex(s.toLatin1());
+    if (b.size() != count || b.toHex().compare(s.toLatin1().toLower()) != 0)
+        return std::nullopt;
+    return b;
+}
+
+} // namespace
+
 bool numberFrom(const QJsonValue& v, qint64 lo, qint64 hi, qint64* out)
 {
     qint64 x = 0;
@@ -65,19 +79,6 @@ bool numberFrom(const QJsonValue& v, qint64 lo, qint64 hi, qint64* out)
     *out = x;
     return true;
 }
-
-std::optional<QByteArray> parseHexBytes(QString s, int count)
-{
-    s.remove(QLatin1Char(':')).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
-    if (s.size() != count * 2)
-        return std::nullopt;
-    const QByteArray b = QByteArray::fromHex(s.toLatin1());
-    if (b.size() != count || b.toHex().compare(s.toLatin1().toLower()) != 0)
-        return std::nullopt;
-    return b;
-}
-
-} // namespace
 
 QString ipText(quint32 ip)
 {

@@ -117,6 +117,9 @@ QJsonObject nodeToJson(const NodeState& n);
 bool applyJsonToNode(NodeState& n, const QJsonObject& o, QString* error);
 
 QString ipText(quint32 ip);
+
+// A whole number from a rig-file value (number, decimal or "0x" text) within [lo, hi].
+bool numberFrom(const QJsonValue& v, qint64 lo, qint64 hi, qint64* out);
 std::optional<quint32> parseIp(const QString& text);
 QString uidText(const QByteArray& uid);   // "7ff0:00000001"
 QString hex(const QByteArray& b);

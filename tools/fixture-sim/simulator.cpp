@@ -22,27 +22,6 @@ constexpr quint16 kPort = 6454;
 
 QString endpoint(quint32 ip, quint16 port) { return QStringLiteral("%1:%2").arg(ipText(ip)).arg(port); }
 
-bool intFrom(const QJsonValue& v, qint64 lo, qint64 hi, qint64* out)
-{
-    qint64 x = 0;
-    if (v.isDouble()) {
-        x = qint64(v.toDouble());
-        if (double(x) != v.toDouble())
-            return false;
-    } else if (v.isString()) {
-        bool ok = false;
-        const QString s = v.toString().trimmed();
-        x = s.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? s.mid(2).toLongLong(&ok, 16) : s.toLongLong(&ok);
-        if (!ok)
-            return false;
-    } else {
-        return false;
-    }
-    if (x < lo || x > hi)
-        return false;
-    *out = x;
-    return true;
-}
 
 QString replyKindFor(quint16 op)
 {
@@ -433,7 +412,7 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
         if (sp.contains(QStringLiteral("nackPid")) && op == OpRdm) {
             rdmOpt.nackPid = quint16(fl.pid);
             qint64 r = 0;
-            if (intFrom(sp.value(QStringLiteral("nackReason")), 0, 0xFFFF, &r))
+            if (numberFrom(sp.value(QStringLiteral("nackReason")), 0, 0xFFFF, &r))
                 rdmOpt.nackReason = quint16(r);
             acts = true;
         }
@@ -446,7 +425,7 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
             if (sp.value(QStringLiteral("failUpload")).toBool()) {
                 forcedType = 0xFF;
                 acts = true;
-            } else if (intFrom(sp.value(QStringLiteral("replyType")), 0, 255, &t)) {
+            } else if (numberFrom(sp.value(QStringLiteral("replyType")), 0, 255, &t)) {
                 forcedType = quint8(t);
                 acts = true;
             }
@@ -550,19 +529,19 @@ void Simulator::deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 ds
             drop = true;
             applied << QStringLiteral("drop");
         }
-        if (intFrom(sp.value(QStringLiteral("truncate")), 0, 65535, &x) && x < bytes.size()) {
+        if (numberFrom(sp.value(QStringLiteral("truncate")), 0, 65535, &x) && x < bytes.size()) {
             bytes.truncate(int(x));
             applied << QStringLiteral("truncate %1").arg(x);
         }
         const QJsonObject corrupt = sp.value(QStringLiteral("corrupt")).toObject();
         if (!corrupt.isEmpty()) {
             qint64 off = 0, v = 0;
-            if (intFrom(corrupt.value(QStringLiteral("offset")), 0, 65535, &off) && off < bytes.size()) {
-                if (intFrom(corrupt.value(QStringLiteral("value")), 0, 255, &v))
+            if (numberFrom(corrupt.value(QStringLiteral("offset")), 0, 65535, &off) && off < bytes.size()) {
+                if (numberFrom(corrupt.value(QStringLiteral("value")), 0, 255, &v))
                     bytes[int(off)] = char(v);
                 else {
                     qint64 m = 0xFF;
-                    intFrom(corrupt.value(QStringLiteral("xor")), 0, 255, &m);
+                    numberFrom(corrupt.value(QStringLiteral("xor")), 0, 255, &m);
                     bytes[int(off)] = char(quint8(bytes.at(int(off))) ^ quint8(m));
                 }
                 applied << QStringLiteral("corrupt byte %1").arg(off);
@@ -572,7 +551,7 @@ void Simulator::deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 ds
             bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x01);
             applied << QStringLiteral("corrupt checksum");
         }
-        if (intFrom(sp.value(QStringLiteral("delayMs")), 0, 600000, &x)) {
+        if (numberFrom(sp.value(QStringLiteral("delayMs")), 0, 600000, &x)) {
             delayMs += int(x);
             applied << QStringLiteral("delay %1 ms").arg(x);
         }
@@ -593,9 +572,9 @@ void Simulator::deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 ds
                       : ctx.reply == QLatin1String("ArtFirmwareReply") ? 14
                                                                         : bytes.size() - 1;
             qint64 o = 0, m = 0x01;
-            if (intFrom(t.value(QStringLiteral("offset")), 0, 65535, &o))
+            if (numberFrom(t.value(QStringLiteral("offset")), 0, 65535, &o))
                 off = int(o);
-            intFrom(t.value(QStringLiteral("xor")), 0, 255, &m);
+            numberFrom(t.value(QStringLiteral("xor")), 0, 255, &m);
             QByteArray b = bytes;
             if (off >= 0 && off < b.size()) {
                 b[off] = char(quint8(b.at(off)) ^ quint8(m));
@@ -664,14 +643,14 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
     fl.request = json.value(QStringLiteral("request")).toString();
     qint64 x = 0;
     if (json.contains(QStringLiteral("pid"))) {
-        if (!intFrom(json.value(QStringLiteral("pid")), 0, 0xFFFF, &x)) {
+        if (!numberFrom(json.value(QStringLiteral("pid")), 0, 0xFFFF, &x)) {
             *error = QStringLiteral("fault: pid must be 0 to 0xFFFF");
             return false;
         }
         fl.pid = int(x);
     }
     if (json.contains(QStringLiteral("nackPid"))) {
-        if (!intFrom(json.value(QStringLiteral("nackPid")), 0, 0xFFFF, &x)) {
+        if (!numberFrom(json.value(QStringLiteral("nackPid")), 0, 0xFFFF, &x)) {
             *error = QStringLiteral("fault: nackPid must be 0 to 0xFFFF");
             return false;
         }
@@ -681,7 +660,7 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
     if (json.contains(QStringLiteral("block"))) {
         if (json.value(QStringLiteral("block")).toString() == QLatin1String("last"))
             fl.block = -2;
-        else if (intFrom(json.value(QStringLiteral("block")), 0, 1 << 24, &x))
+        else if (numberFrom(json.value(QStringLiteral("block")), 0, 1 << 24, &x))
             fl.block = int(x);
         else {
             *error = QStringLiteral("fault: block must be a block number or \"last\"");
@@ -690,14 +669,14 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
     }
     if (json.value(QStringLiteral("failUpload")).toBool() && fl.block == -1)
         fl.block = -2;
-    if (json.contains(QStringLiteral("times")) && !intFrom(json.value(QStringLiteral("times")), 0, 1 << 30, &x)) {
+    if (json.contains(QStringLiteral("times")) && !numberFrom(json.value(QStringLiteral("times")), 0, 1 << 30, &x)) {
         *error = QStringLiteral("fault: times must be a count");
         return false;
     }
     if (json.contains(QStringLiteral("times")))
         fl.times = int(x);
     if (json.contains(QStringLiteral("dropFirst"))) {
-        if (!intFrom(json.value(QStringLiteral("dropFirst")), 0, 1 << 30, &x)) {
+        if (!numberFrom(json.value(QStringLiteral("dropFirst")), 0, 1 << 30, &x)) {
             *error = QStringLiteral("fault: dropFirst must be a count");
             return false;
         }
@@ -715,7 +694,7 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
              || json.contains(QStringLiteral("replyType")) || json.value(QStringLiteral("failUpload")).toBool();
 
     if (json.contains(QStringLiteral("unsolicitedMs"))) {
-        if (!intFrom(json.value(QStringLiteral("unsolicitedMs")), 1, 600000, &x)) {
+        if (!numberFrom(json.value(QStringLiteral("unsolicitedMs")), 1, 600000, &x)) {
             *error = QStringLiteral("fault: unsolicitedMs must be 1 or more");
             return false;
         }
@@ -963,13 +942,13 @@ QJsonObject Simulator::sendRequest(const QJsonObject& req)
             return fail(QStringLiteral("to must be a dotted IPv4 address"));
     }
     qint64 count = 1, interval = 0, pa = 0, dmxSlots = 512;
-    if (req.contains(QStringLiteral("count")) && !intFrom(req.value(QStringLiteral("count")), 1, 1000000, &count))
+    if (req.contains(QStringLiteral("count")) && !numberFrom(req.value(QStringLiteral("count")), 1, 1000000, &count))
         return fail(QStringLiteral("count must be 1 to 1000000"));
-    if (req.contains(QStringLiteral("intervalMs")) && !intFrom(req.value(QStringLiteral("intervalMs")), 0, 600000, &interval))
+    if (req.contains(QStringLiteral("intervalMs")) && !numberFrom(req.value(QStringLiteral("intervalMs")), 0, 600000, &interval))
         return fail(QStringLiteral("intervalMs must be 0 or more"));
-    if (req.contains(QStringLiteral("portAddress")) && !intFrom(req.value(QStringLiteral("portAddress")), 0, 32767, &pa))
+    if (req.contains(QStringLiteral("portAddress")) && !numberFrom(req.value(QStringLiteral("portAddress")), 0, 32767, &pa))
         return fail(QStringLiteral("portAddress must be 0 to 32767"));
-    if (req.contains(QStringLiteral("slots")) && !intFrom(req.value(QStringLiteral("slots")), 2, 512, &dmxSlots))
+    if (req.contains(QStringLiteral("slots")) && !numberFrom(req.value(QStringLiteral("slots")), 2, 512, &dmxSlots))
         return fail(QStringLiteral("slots must be 2 to 512"));
     QByteArray raw;
     if (kind == QLatin1String("raw")) {
