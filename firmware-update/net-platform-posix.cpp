@@ -140,8 +140,10 @@ bool listInterfaces(std::vector<Interface>& list)
             if (a->ifa_broadaddr && a->ifa_broadaddr->sa_family == AF_INET) {
                 i.hasBroadcast = true;
                 i.broadcast = reinterpret_cast<const sockaddr_in*>(a->ifa_broadaddr)->sin_addr.s_addr;
-            } else if (i.hasNetmask) {
-                // The system gave none: compute it from address and mask.
+            }
+            // An address added without a broadcast address comes back with
+            // none, 0, or its own address there: compute it from the mask.
+            if ((!i.hasBroadcast || i.broadcast == 0 || i.broadcast == i.address) && i.hasNetmask) {
                 i.hasBroadcast = true;
                 i.broadcast = directedBroadcast(i.address, i.netmask);
             }
