@@ -49,6 +49,10 @@ void drain(netplat::Socket s)
     std::uint8_t scratch[64];
     const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
     while (netplat::monotonicMicroseconds() < limit) {
+        // The socket's own time-out counts in clock ticks (several ms); the
+        // wait for readability keeps the quiet time at 1 ms.
+        if (netplat::waitReadable(&s, 1, kDrainTimeoutMs) < 0)
+            return;
         const netplat::Received r = netplat::receiveFrom(s, scratch, sizeof scratch);
         // Over-long datagrams are read and dropped like any other; only a
         // quiet line ends the drain.
