@@ -2,6 +2,8 @@
 #include "test-main.h"
 #include "utility-rig.h"
 
+#include <QUdpSocket>
+
 namespace {
 const QByteArray kNoFile = "# No ALF file supplied with -f, performing fixture poll without update.\n";
 } // namespace
@@ -22,6 +24,7 @@ private slots:
     void addressFieldDiffersFromSender();
     void addressFieldOutsideNetworkIgnored();
     void broadcastReplyFound();
+    void broadcastSocketUnavailable();
     void pollBoundedUnderFlood();
     void destinationStopsAtFirstFixture();
     void unknownSourceAddress();
@@ -218,6 +221,21 @@ void TestUtilityPollRig::broadcastReplyFound()
     const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
     QVERIFY(!sent.isEmpty());
     QVERIFY2(sent.first().value("dst").toString().contains("255"), qPrintable(sent.first().value("dst").toString()));
+}
+
+void TestUtilityPollRig::broadcastSocketUnavailable()
+{
+    // Another program holds the broadcast address's port: the utility says
+    // so and still reads the replies that come by unicast.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(QStringLiteral("2.255.255.255")), 6454, QUdpSocket::DontShareAddress));
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    const UtilityRun r = runUtility({"-s ", "2.0.0.1"});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.err, QByteArray("Error: cannot receive broadcast replies on 2.255.255.255: Address already in use; "
+                               "reading unicast replies only\n"));
+    QCOMPARE(r.status, 1);
 }
 
 void TestUtilityPollRig::pollBoundedUnderFlood()

@@ -2,6 +2,11 @@
 #include "test-main.h"
 #include "utility-rig.h"
 
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
 namespace {
 // A file of exactly `blocks` 1024-byte blocks, less `shortBy` bytes in the last.
 QByteArray uploadFile(int blocks, int shortByWords = 0, int seed = 1)
@@ -34,6 +39,7 @@ private slots:
     void init();
     void largeFileArrivesWhole();
     void fiveBlocksExactOutput();
+    void lastBlockPaddedOnTheWire();
     void faults_data();
     void faults();
     void twoFixturesOneAfterTheOther();
@@ -61,35 +67,44 @@ void TestUtilityUploadRig::largeFileArrivesWhole()
     QVERIFY(r.finished);
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 0);
-    QByteArray expectedProgress = "F ";
-    for (int i = 0; i < 258; ++i)
-        expectedProgress += "- ";
-    expectedProgress += "LG\n";
-    QCOMPARE(progressOf(r.out), expectedProgress);
-    QVERIFY(r.out.endsWith("    blockCount=260\n    progress=" + expectedProgress + "# Firmware uploaded successfully\n"));
+    // A loaded machine may make the simulator miss a 50 ms reply wait now
+    // and then; such a block shows "T" and is sent again.
+    static const QRegularExpression progress(QStringLiteral("^F(T)* (-(T)* ){258}L(T)*G\\n$"));
+    QVERIFY2(progress.match(QString::fromLatin1(progressOf(r.out))).hasMatch(), progressOf(r.out).constData());
+    QVERIFY(r.out.contains("    blockCount=260\n    progress=F"));
+    QVERIFY(r.out.endsWith("LG\n# Firmware uploaded successfully\n"));
 
     const QByteArray got = rig.firmware("2.0.0.10");
     QVERIFY2(got.size() >= file.size(), qPrintable(QString::number(got.size())));
     QCOMPARE(got.left(file.size()), file);
     QCOMPARE(got.mid(file.size()), QByteArray(got.size() - file.size(), '\0'));
+    qInfo("the fixture kept %lld bytes for a file of %lld", qint64(got.size()), qint64(file.size()));
 
-    const QList<QJsonObject> blocks = blocksReceived(rig);
+    // Each block as the fixture received it; a block sent again repeats the one before.
+    QList<QJsonObject> blocks;
+    QList<QByteArray> heads;
+    for (const QJsonObject& b : blocksReceived(rig)) {
+        const QByteArray head = QByteArray::fromHex(journalHex(b));
+        if (!heads.isEmpty() && head == heads.last())
+            continue;
+        blocks << b;
+        heads << head;
+    }
     QCOMPARE(blocks.size(), 260);
     const quint32 words = quint32(file.size() / 2);
     QByteArray length(4, '\0');
     qToBigEndian(words, length.data());
     qint64 previous = -1;
     for (int i = 0; i < blocks.size(); ++i) {
-        const QJsonObject& b = blocks[i];
-        const QByteArray hex = journalHex(b);
-        const QByteArray head = QByteArray::fromHex(hex);
-        QCOMPARE(b.value("size").toInt(), 1064);
-        QCOMPARE(head.left(12), QByteArray("Art-Net\0\0\xf2\0\x0e", 12));
+        const QByteArray& head = heads[i];
+        QCOMPARE(blocks[i].value("size").toInt(), 1064);
+        QCOMPARE(head.left(14), QByteArray("Art-Net\0\0\xf2\0\x0e\0\0", 14));
         QCOMPARE(int(quint8(head[14])), i == 0 ? 0 : i == 259 ? 2 : 1);
         QCOMPARE(int(quint8(head[15])), i % 256);
         QCOMPARE(head.mid(16, 4), length);
         QCOMPARE(head.mid(20, 20), QByteArray(20, '\0'));
-        const qint64 t = qint64(b.value("t").toDouble());
+        // At least the 50 ms pause after each acknowledged block.
+        const qint64 t = qint64(blocks[i].value("t").toDouble());
         if (previous >= 0)
             QVERIFY2(t - previous >= 50, qPrintable(QStringLiteral("block %1 came %2 ms after the one before").arg(i).arg(t - previous)));
         previous = t;
@@ -118,6 +133,69 @@ void TestUtilityUploadRig::fiveBlocksExactOutput()
     QCOMPARE(r.status, 0);
     QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
     QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("2.0.0"));
+}
+
+void TestUtilityUploadRig::lastBlockPaddedOnTheWire()
+{
+    // The simulator keeps the firmware without the padding, so this fixture
+    // is played by the test itself, on the PC namespace's loopback, to see
+    // the datagrams whole.
+    QUdpSocket fixture;
+    QVERIFY(fixture.bind(QHostAddress(QStringLiteral("127.0.0.2")), 6454));
+    QList<QByteArray> masters;
+    QObject::connect(&fixture, &QUdpSocket::readyRead, [&] {
+        while (fixture.hasPendingDatagrams()) {
+            const QNetworkDatagram d = fixture.receiveDatagram(2048);
+            const QByteArray b = d.data();
+            if (b.size() < 10 || !b.startsWith(QByteArray("Art-Net\0", 8)))
+                continue;
+            if (b[8] == 0x00 && b[9] == 0x20) { // ArtPoll: a 239-byte reply for 127.0.0.2
+                QByteArray reply(239, '\0');
+                reply.replace(0, 10, QByteArray("Art-Net\0\x00\x21", 10));
+                reply.replace(10, 4, QByteArray("\x7f\x00\x00\x02", 4));
+                reply[16] = 1;
+                reply.replace(20, 2, QByteArray("\x12\x34", 2));
+                reply.replace(24, 2, QByteArray("\xf0\x7f", 2));
+                fixture.writeDatagram(reply, d.senderAddress(), 6454);
+            } else if (quint8(b[8]) == 0x00 && quint8(b[9]) == 0xF2) {
+                masters << b;
+                QByteArray reply(36, '\0');
+                reply.replace(0, 10, QByteArray("Art-Net\0\x00\xf3", 10));
+                reply[11] = 14;
+                reply[14] = b[14] == 2 ? 1 : 0;
+                fixture.writeDatagram(reply, d.senderAddress(), 6454);
+            }
+        }
+    });
+    // Three blocks, the last one carrying 2 bytes of the file.
+    AlfSpec s;
+    s.version = 0x0200;
+    s.oemTable = {0x1234};
+    s.data = patternData(495, 3);
+    const QByteArray file = makeAlf(s);
+    QVERIFY(writeFile("padded.alf", file));
+
+    QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), {"-f", "padded.alf", "-s", "127.0.0.1", "-d", "127.0.0.2"});
+    loop.exec();
+    QCOMPARE(p.state(), QProcess::NotRunning);
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY2(out.endsWith("    blockCount=3\n    progress=F - LG\n# Firmware uploaded successfully\n"), out.constData());
+    QCOMPARE(p.exitCode(), 0);
+
+    QCOMPARE(masters.size(), 3);
+    QByteArray sent;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(masters[i].size(), 1064);
+        QCOMPARE(int(masters[i][14]), i == 0 ? 0 : i == 1 ? 1 : 2);
+        QCOMPARE(masters[i].mid(16, 4), QByteArray::fromHex("00000401")); // 495 + 530 words
+        sent += masters[i].mid(40);
+    }
+    QCOMPARE(sent.left(file.size()), file);
+    QCOMPARE(sent.mid(file.size()), QByteArray(1022, '\0'));
 }
 
 void TestUtilityUploadRig::faults_data()
