@@ -178,19 +178,23 @@ bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destinatio
                                    std::uint64_t(POLL_MAX_FAILED_RECEIVES) * POLL_RECEIVE_TIMEOUT_MS * 1000;
     std::set<std::uint32_t> seen;
     unsigned failures = 0;
+    std::size_t turn = 0;
     std::uint8_t buffer[POLL_RECEIVE_SIZE];
     while (failures < POLL_MAX_FAILED_RECEIVES) {
         const std::uint64_t now = netplat::monotonicMicroseconds();
         if (now >= deadline)
             break;
         const unsigned left = unsigned((deadline - now + 999) / 1000);
-        const int ready = netplat::waitReadable(sockets, socketCount, std::min(left, POLL_RECEIVE_TIMEOUT_MS));
+        // Take turns between the sockets, so that a busy one cannot starve the other.
+        const netplat::Socket order[2] = {sockets[turn % socketCount], sockets[(turn + 1) % socketCount]};
+        ++turn;
+        const int ready = netplat::waitReadable(order, socketCount, std::min(left, POLL_RECEIVE_TIMEOUT_MS));
         if (ready < 0) {
             ++failures;
             continue;
         }
         std::memset(buffer, 0, sizeof buffer);
-        const netplat::Received got = netplat::receiveFrom(sockets[ready], buffer, sizeof buffer);
+        const netplat::Received got = netplat::receiveFrom(order[ready], buffer, sizeof buffer);
         if (got.status != netplat::ReceiveStatus::Received) {
             ++failures;
             continue;

@@ -90,7 +90,7 @@ int runUtility(int argc, const char* const* argv, Console& console)
     std::uint32_t destination = settings.destination;
     bool stopAtFirst = false;
     if (settings.destinationGiven) {
-        mask = 0x000000FFu; // 255.0.0.0 in network byte order
+        mask = ipv4Address(255, 0, 0, 0);
         stopAtFirst = true;
         source = settings.sourceGiven ? settings.source : 0;
     } else {
@@ -100,7 +100,8 @@ int runUtility(int argc, const char* const* argv, Console& console)
             console.err("Error: Unable to find matching network interface\n");
             return finish(1);
         }
-        const std::uint32_t rigAddress = 0x01000002u; // 2.0.0.1 in network byte order
+        // Without "-s": the interface on the Art-Net network of 2.0.0.1.
+        const std::uint32_t artNetAddress = ipv4Address(2, 0, 0, 1);
         const netplat::Interface* chosen = nullptr;
         for (const netplat::Interface& i : interfaces) {
             if (!i.hasAddress || !i.hasNetmask || !i.hasBroadcast)
@@ -108,7 +109,7 @@ int runUtility(int argc, const char* const* argv, Console& console)
             if (!(i.flags & netplat::IfUp) || !(i.flags & netplat::IfBroadcast) || (i.flags & netplat::IfLoopback))
                 continue;
             const bool matches = settings.sourceGiven ? i.address == settings.source
-                                                      : (i.address & i.netmask) == (rigAddress & i.netmask);
+                                                      : (i.address & i.netmask) == (artNetAddress & i.netmask);
             if (matches) {
                 chosen = &i;
                 break;
@@ -144,16 +145,14 @@ int runUtility(int argc, const char* const* argv, Console& console)
     }
 
     bool uploadFailed = false;
-    for (const FixtureRecord& fixture : fixturesToUpdate) {
+    for (const FixtureRecord& r : fixturesToUpdate) {
         console.out("%s", kSeparator);
-        const FixtureRecord& r = fixture;
         if (settings.testRun) {
             console.out("Skipped update of fixture at %d.%d.%d.%d due to -t flag\n", r[10], r[11], r[12], r[13]);
             continue;
         }
         console.out("Uploading to fixture at %d.%d.%d.%d:\n", r[10], r[11], r[12], r[13]);
-        if (upload_firmware(file, header, source,
-                            fixtureAddress(r), console) != 0)
+        if (upload_firmware(file, header, source, fixtureAddress(r), console) != 0)
             uploadFailed = true;
     }
     return finish(uploadFailed ? 1 : 0);
