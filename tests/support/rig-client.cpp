@@ -129,6 +129,28 @@ QJsonObject RigClient::fixture(const QString& ip)
     return r.value(QStringLiteral("fixture")).toObject();
 }
 
+QJsonObject RigClient::waitFixture(const QString& ip, const std::function<bool(const QJsonObject&)>& pred,
+                                   int timeoutMs, bool* ok)
+{
+    QElapsedTimer t;
+    t.start();
+    QJsonObject f;
+    for (;;) {
+        f = fixture(ip);
+        if (pred(f)) {
+            if (ok)
+                *ok = true;
+            return f;
+        }
+        if (t.elapsed() >= timeoutMs)
+            break;
+        QThread::msleep(10);
+    }
+    if (ok)
+        *ok = false;
+    return f;
+}
+
 bool RigClient::setState(const QString& ip, const QJsonObject& fields)
 {
     return request({{QStringLiteral("cmd"), QStringLiteral("setState")},

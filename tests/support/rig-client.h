@@ -41,6 +41,9 @@ public:
     QJsonObject state();
     // The state of the fixture that now has this address; empty when none.
     QJsonObject fixture(const QString& ip);
+    // Polls the fixture's state until pred holds or timeoutMs passes; returns the state seen last.
+    QJsonObject waitFixture(const QString& ip, const std::function<bool(const QJsonObject&)>& pred,
+                            int timeoutMs = 3000, bool* ok = nullptr);
     // Partial state change of one fixture ("*" for all), as if set on the device.
     bool setState(const QString& ip, const QJsonObject& fields);
 

@@ -416,7 +416,7 @@ QByteArray buildPollReply(const NodeState& n)
     putBe16(d, 20, n.oem);
     d[22] = 0; // UBEA version
     // Status1: indicator state (01 locate, 11 normal), Port-Address set by network, RDM capable.
-    d[23] = char((n.locate ? 0x40 : 0xC0) | 0x20 | 0x04);
+    d[23] = char((n.locate ? 0x40 : 0xC0) | 0x20 | 0x02);
     d[24] = char(n.estaMan & 0xFF); // EstaMan low byte first
     d[25] = char(n.estaMan >> 8);
     putText(d, 26, 18, n.shortName);

@@ -193,7 +193,13 @@ bool Simulator::rebind(Fixture* f, QString* error)
     const quint32 old = f->boundIp;
     if (!addAddresses({f->n.ip}, error))
         return false;
-    delete f->socket;
+    if (f->socket) {
+        // This may run inside the old socket's own readyRead.
+        f->socket->disconnect(this);
+        f->socket->disconnect(f);
+        f->socket->close();
+        f->socket->deleteLater();
+    }
     f->socket = new QUdpSocket(f);
     if (!f->socket->bind(QHostAddress(f->n.ip), kPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
         if (error)
@@ -336,7 +342,7 @@ bool Simulator::load(const QJsonObject& rig, QString* error)
 void Simulator::readSocket(QUdpSocket* s, Fixture* owner)
 {
     QPointer<QUdpSocket> guard(s);
-    while (guard && s->hasPendingDatagrams()) {
+    while (guard && s->state() == QAbstractSocket::BoundState && s->hasPendingDatagrams()) {
         const QNetworkDatagram dg = s->receiveDatagram();
         if (!dg.isValid())
             break;
@@ -422,7 +428,7 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
         Fault& fl = f->faults[i];
         if (!fl.pre || !faultMatches(fl, ctx))
             continue;
-        const QJsonObject& sp = fl.spec;
+        const QJsonObject& sp = fl.json;
         bool acts = false;
         if (sp.contains(QStringLiteral("nackPid")) && op == OpRdm) {
             rdmOpt.nackPid = quint16(fl.pid);
@@ -538,7 +544,7 @@ void Simulator::deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 ds
             continue;
         if (!already)
             fl.used++;
-        const QJsonObject& sp = fl.spec;
+        const QJsonObject& sp = fl.json;
         qint64 x = 0;
         if (sp.value(QStringLiteral("drop")).toBool() || sp.contains(QStringLiteral("dropFirst"))) {
             drop = true;
@@ -638,7 +644,7 @@ void Simulator::sendNow(Fixture* f, const QByteArray& bytes, quint32 dst, std::o
 
 // ---- faults ------------------------------------------------------------------
 
-bool Simulator::addFault(Fixture* f, const QJsonObject& spec, QString* error)
+bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
 {
     static const QStringList known = {
         QStringLiteral("reply"), QStringLiteral("request"), QStringLiteral("pid"), QStringLiteral("block"),
@@ -647,75 +653,75 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& spec, QString* error)
         QStringLiteral("corruptChecksum"), QStringLiteral("nackPid"), QStringLiteral("nackReason"),
         QStringLiteral("fromIp"), QStringLiteral("emptyTod"), QStringLiteral("replyType"),
         QStringLiteral("failUpload"), QStringLiteral("unsolicitedMs"), QStringLiteral("to"), QStringLiteral("comment")};
-    for (auto it = spec.begin(); it != spec.end(); ++it)
+    for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key())) {
             *error = QStringLiteral("fault: unknown key \"%1\"").arg(it.key());
             return false;
         }
     Fault fl;
-    fl.spec = spec;
-    fl.reply = spec.value(QStringLiteral("reply")).toString();
-    fl.request = spec.value(QStringLiteral("request")).toString();
+    fl.json = json;
+    fl.reply = json.value(QStringLiteral("reply")).toString();
+    fl.request = json.value(QStringLiteral("request")).toString();
     qint64 x = 0;
-    if (spec.contains(QStringLiteral("pid"))) {
-        if (!intFrom(spec.value(QStringLiteral("pid")), 0, 0xFFFF, &x)) {
+    if (json.contains(QStringLiteral("pid"))) {
+        if (!intFrom(json.value(QStringLiteral("pid")), 0, 0xFFFF, &x)) {
             *error = QStringLiteral("fault: pid must be 0 to 0xFFFF");
             return false;
         }
         fl.pid = int(x);
     }
-    if (spec.contains(QStringLiteral("nackPid"))) {
-        if (!intFrom(spec.value(QStringLiteral("nackPid")), 0, 0xFFFF, &x)) {
+    if (json.contains(QStringLiteral("nackPid"))) {
+        if (!intFrom(json.value(QStringLiteral("nackPid")), 0, 0xFFFF, &x)) {
             *error = QStringLiteral("fault: nackPid must be 0 to 0xFFFF");
             return false;
         }
         fl.pid = int(x);
         fl.reply = QStringLiteral("ArtRdm");
     }
-    if (spec.contains(QStringLiteral("block"))) {
-        if (spec.value(QStringLiteral("block")).toString() == QLatin1String("last"))
+    if (json.contains(QStringLiteral("block"))) {
+        if (json.value(QStringLiteral("block")).toString() == QLatin1String("last"))
             fl.block = -2;
-        else if (intFrom(spec.value(QStringLiteral("block")), 0, 1 << 24, &x))
+        else if (intFrom(json.value(QStringLiteral("block")), 0, 1 << 24, &x))
             fl.block = int(x);
         else {
             *error = QStringLiteral("fault: block must be a block number or \"last\"");
             return false;
         }
     }
-    if (spec.value(QStringLiteral("failUpload")).toBool() && fl.block == -1)
+    if (json.value(QStringLiteral("failUpload")).toBool() && fl.block == -1)
         fl.block = -2;
-    if (spec.contains(QStringLiteral("times")) && !intFrom(spec.value(QStringLiteral("times")), 0, 1 << 30, &x)) {
+    if (json.contains(QStringLiteral("times")) && !intFrom(json.value(QStringLiteral("times")), 0, 1 << 30, &x)) {
         *error = QStringLiteral("fault: times must be a count");
         return false;
     }
-    if (spec.contains(QStringLiteral("times")))
+    if (json.contains(QStringLiteral("times")))
         fl.times = int(x);
-    if (spec.contains(QStringLiteral("dropFirst"))) {
-        if (!intFrom(spec.value(QStringLiteral("dropFirst")), 0, 1 << 30, &x)) {
+    if (json.contains(QStringLiteral("dropFirst"))) {
+        if (!intFrom(json.value(QStringLiteral("dropFirst")), 0, 1 << 30, &x)) {
             *error = QStringLiteral("fault: dropFirst must be a count");
             return false;
         }
         fl.times = int(x);
     }
-    if (spec.contains(QStringLiteral("fromIp")) && !parseIp(spec.value(QStringLiteral("fromIp")).toString())) {
+    if (json.contains(QStringLiteral("fromIp")) && !parseIp(json.value(QStringLiteral("fromIp")).toString())) {
         *error = QStringLiteral("fault: fromIp must be a dotted IPv4 address");
         return false;
     }
-    if (spec.value(QStringLiteral("emptyTod")).toBool() && fl.reply.isEmpty())
+    if (json.value(QStringLiteral("emptyTod")).toBool() && fl.reply.isEmpty())
         fl.reply = QStringLiteral("ArtTodData");
-    if ((spec.contains(QStringLiteral("replyType")) || spec.value(QStringLiteral("failUpload")).toBool()) && fl.reply.isEmpty())
+    if ((json.contains(QStringLiteral("replyType")) || json.value(QStringLiteral("failUpload")).toBool()) && fl.reply.isEmpty())
         fl.reply = QStringLiteral("ArtFirmwareReply");
-    fl.pre = spec.contains(QStringLiteral("nackPid")) || spec.value(QStringLiteral("emptyTod")).toBool()
-             || spec.contains(QStringLiteral("replyType")) || spec.value(QStringLiteral("failUpload")).toBool();
+    fl.pre = json.contains(QStringLiteral("nackPid")) || json.value(QStringLiteral("emptyTod")).toBool()
+             || json.contains(QStringLiteral("replyType")) || json.value(QStringLiteral("failUpload")).toBool();
 
-    if (spec.contains(QStringLiteral("unsolicitedMs"))) {
-        if (!intFrom(spec.value(QStringLiteral("unsolicitedMs")), 1, 600000, &x)) {
+    if (json.contains(QStringLiteral("unsolicitedMs"))) {
+        if (!intFrom(json.value(QStringLiteral("unsolicitedMs")), 1, 600000, &x)) {
             *error = QStringLiteral("fault: unsolicitedMs must be 1 or more");
             return false;
         }
         quint32 to = directedBroadcast(f->n);
-        if (spec.contains(QStringLiteral("to"))) {
-            const auto t = parseIp(spec.value(QStringLiteral("to")).toString());
+        if (json.contains(QStringLiteral("to"))) {
+            const auto t = parseIp(json.value(QStringLiteral("to")).toString());
             if (!t) {
                 *error = QStringLiteral("fault: to must be a dotted IPv4 address");
                 return false;
@@ -791,7 +797,6 @@ QJsonObject Simulator::datagramEntry(const QString& dir, Fixture* f, quint32 src
         e.insert(QStringLiteral("firmware"),
                  QJsonObject{{QStringLiteral("type"), quint8(bytes.at(14))},
                              {QStringLiteral("blockId"), quint8(bytes.at(15))}});
-        e.insert(QStringLiteral("hex"), hex(bytes.left(40))); // the header; the data is in the firmware store
     }
     if (opCodeOf(bytes) == OpFirmwareReply && bytes.size() >= 15)
         e.insert(QStringLiteral("firmware"), QJsonObject{{QStringLiteral("type"), quint8(bytes.at(14))}});
@@ -859,7 +864,7 @@ QJsonObject Simulator::handleControl(const QJsonObject& req)
             o.insert(QStringLiteral("id"), f->id);
             QJsonArray faults;
             for (const Fault& fl : std::as_const(f->faults))
-                faults.append(fl.spec);
+                faults.append(fl.json);
             o.insert(QStringLiteral("faults"), faults);
             arr.append(o);
         }

@@ -32,7 +32,7 @@ struct SimOptions {
 
 // One fault switch as the control channel hands it over (see README).
 struct Fault {
-    QJsonObject spec;
+    QJsonObject json;
     QString reply;    // reply kind filter, empty = any
     QString request;  // request kind filter, empty = any
     int pid = -1;     // RDM PID filter
@@ -94,7 +94,7 @@ private:
     Fixture* byIp(quint32 ip) const;
     QList<Fixture*> select(const QString& ip) const;
     QJsonObject sendRequest(const QJsonObject& req);
-    bool addFault(Fixture* f, const QJsonObject& spec, QString* error);
+    bool addFault(Fixture* f, const QJsonObject& json, QString* error);
     void clearFaults(Fixture* f);
 
     void journal(QJsonObject entry);

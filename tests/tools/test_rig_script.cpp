@@ -1,0 +1,266 @@
+// tools/rig itself: runs a probe on the pc side of the twelve-fixture rig and
+// checks that it leaves no namespace, process or folder behind.
+
+#include "test-main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QSet>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Pc side: one ArtPoll, then count the fixtures that answer within a second.
+int probe(const QString& mode, int expected)
+{
+    if (mode == QLatin1String("--probe-iface")) {
+        for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry& e : i.addressEntries())
+                printf("iface %s %s/%d\n", qPrintable(i.name()), qPrintable(e.ip().toString()), e.prefixLength());
+        return 0;
+    }
+    printf("ns %s %s\n", qgetenv("CORVANE_RIG_NS_PC").constData(), qgetenv("CORVANE_RIG_NS_RIG").constData());
+    printf("pid %s\n", qgetenv("CORVANE_RIG_SIM_PID").constData());
+    printf("control %s\n", qgetenv("CORVANE_RIG_CONTROL").constData());
+    fflush(stdout);
+    QUdpSocket s;
+    if (!s.bind(QHostAddress(qEnvironmentVariable("CORVANE_RIG_PC_IP")), 6454))
+        return 4;
+    // 250 answers at once overflow the default receive buffer.
+    const int size = 4 << 20;
+    ::setsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+    const QByteArray poll = QByteArray::fromHex("4172742d4e6574000020000e00000000000000f07ff07f");
+    s.writeDatagram(poll, QHostAddress(QStringLiteral("2.255.255.255")), 6454);
+    QSet<QString> seen;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000 && seen.size() < expected) {
+        if (s.waitForReadyRead(50))
+            while (s.hasPendingDatagrams()) {
+                const QNetworkDatagram d = s.receiveDatagram();
+                if (d.data().size() == 239)
+                    seen.insert(d.senderAddress().toString());
+            }
+    }
+    printf("replies %d\n", int(seen.size()));
+    return seen.size() == expected ? 0 : 3;
+}
+
+QString rig() { return QStringLiteral(CORVANE_SOURCE_DIR "/tools/rig"); }
+QString rigFile(const char* name) { return QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/") + QLatin1String(name); }
+
+QStringList netnsList()
+{
+    QProcess p;
+    p.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")});
+    p.waitForFinished(5000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestRigScript : public QObject
+{
+    Q_OBJECT
+
+    struct Run {
+        int status = -1;
+        QString out;
+        QString err;
+        qint64 pid = 0;
+    };
+    Run run(const QStringList& args)
+    {
+        QProcess p;
+        p.start(rig(), args);
+        Run r;
+        if (!p.waitForStarted(5000))
+            return r;
+        r.pid = p.processId();
+        if (!p.waitForFinished(30000)) {
+            p.terminate(); // the rig cleans up on SIGTERM
+            p.waitForFinished(5000);
+            r.err = QStringLiteral("the rig did not end in time\n");
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err += QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+    // No namespace of that rig run (their names carry the rig's process id).
+    void verifyNoNamespaceOf(qint64 rigPid)
+    {
+        const QString mark = QStringLiteral("-%1-").arg(rigPid);
+        for (const QString& line : netnsList())
+            QVERIFY2(!line.contains(mark), qPrintable(line));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(QStringLiteral(CORVANE_BIN_DIR "/fixture-sim")).isExecutable(), "fixture-sim is not built");
+    }
+
+    void twelveFixturesAndNothingLeft()
+    {
+        const QString self = QCoreApplication::applicationFilePath();
+        const Run r = run({rigFile("twelve.json"), QStringLiteral("--"), self, QStringLiteral("--probe")});
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("replies 12")), qPrintable(r.out));
+        QString nsPc, nsRig, control;
+        qint64 simPid = 0;
+        for (const QString& line : r.out.split(QLatin1Char('\n'))) {
+            const QStringList w = line.split(QLatin1Char(' '));
+            if (w.size() == 3 && w[0] == QLatin1String("ns")) {
+                nsPc = w[1];
+                nsRig = w[2];
+            } else if (w.size() == 2 && w[0] == QLatin1String("pid")) {
+                simPid = w[1].toLongLong();
+            } else if (w.size() == 2 && w[0] == QLatin1String("control")) {
+                control = w[1];
+            }
+        }
+        QVERIFY(!nsPc.isEmpty() && !nsRig.isEmpty() && simPid > 0 && !control.isEmpty());
+        const QStringList list = netnsList();
+        for (const QString& line : list) {
+            QVERIFY2(!line.startsWith(nsPc + QLatin1Char(' ')) && line != nsPc, qPrintable(line));
+            QVERIFY2(!line.startsWith(nsRig + QLatin1Char(' ')) && line != nsRig, qPrintable(line));
+        }
+        verifyNoNamespaceOf(r.pid);
+        QVERIFY2(::kill(pid_t(simPid), 0) != 0, "the simulator still runs");
+        QVERIFY2(!QFileInfo::exists(QFileInfo(control).path()), qPrintable(QFileInfo(control).path()));
+    }
+
+    void withoutRootThroughUserNamespace()
+    {
+        // As an unprivileged user the rig makes a user namespace of its own.
+        if (::geteuid() != 0)
+            QSKIP("needs root to become another user");
+        QProcess check;
+        check.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("unshare"),
+                                                QStringLiteral("-Urmn"), QStringLiteral("true")});
+        if (!check.waitForFinished(5000) || check.exitCode() != 0)
+            QSKIP("no setpriv or no unprivileged user namespaces here");
+        QProcess p;
+        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                            QStringLiteral("--clear-groups"), rig(), rigFile("twelve.json"),
+                                            QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("--probe")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+        QVERIFY2(out.contains(QLatin1String("replies 12")), qPrintable(out));
+    }
+
+    void twoHundredFiftyFixtures()
+    {
+        const Run r = run({rigFile("many.json"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--probe"), QStringLiteral("250")});
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("replies 250")), qPrintable(r.out));
+        verifyNoNamespaceOf(r.pid);
+    }
+
+    void staleNamespacesOfAKilledRigGo()
+    {
+        // A rig killed outright leaves its namespaces; the next rig removes them.
+        const QString pc = QStringLiteral("corv-pc-99999999-1"), rg = QStringLiteral("corv-rig-99999999-1");
+        for (const QString& n : {pc, rg})
+            QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), n}), 0);
+        const Run r = run({QStringLiteral("--"), QStringLiteral("true")});
+        QCOMPARE(r.status, 0);
+        for (const QString& line : netnsList())
+            QVERIFY2(!line.startsWith(pc) && !line.startsWith(rg), qPrintable(line));
+    }
+
+    void exitStatusIsTheCommands_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("status");
+        QTest::newRow("success") << QStringLiteral("exit 0") << 0;
+        QTest::newRow("failure") << QStringLiteral("exit 7") << 7;
+        QTest::newRow("background child left behind") << QStringLiteral("sleep 60 & exit 0") << 0;
+    }
+    void exitStatusIsTheCommands()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, status);
+        // A rig that waited for the sleeping child would not end before run() gives up.
+        const Run r = run({rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+        QCOMPARE(r.status, status);
+        verifyNoNamespaceOf(r.pid);
+    }
+
+    void terminatedRigCleansUp()
+    {
+        QProcess p;
+        p.start(rig(), {rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("echo started; exec sleep 60")});
+        QVERIFY(p.waitForStarted(5000));
+        QVERIFY(p.waitForReadyRead(10000)); // the command runs
+        const qint64 pid = p.processId();
+        p.terminate();
+        QVERIFY2(p.waitForFinished(10000), "the rig waited for its command");
+        QCOMPARE(p.exitCode(), 143);
+        verifyNoNamespaceOf(pid);
+    }
+
+    void secondInterface()
+    {
+        const Run r = run({QStringLiteral("--second-iface"), QStringLiteral("10.1.2.3/24"), QStringLiteral("--pc-addr"),
+                           QStringLiteral("2.0.0.5/8"), rigFile("one.json"), QStringLiteral("--"),
+                           QCoreApplication::applicationFilePath(), QStringLiteral("--probe-iface")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QLatin1String("iface pc0 2.0.0.5/8")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("iface pc1 10.1.2.3/24")), qPrintable(r.out));
+        verifyNoNamespaceOf(r.pid);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no command") << QStringList{rigFile("one.json")} << QStringLiteral("tools/rig");
+        QTest::newRow("missing rig file") << QStringList{QStringLiteral("/nonexistent.json"), QStringLiteral("--"), QStringLiteral("true")}
+                                          << QStringLiteral("cannot read the rig file");
+        QTest::newRow("rig file with an error")
+            << QStringList{QStringLiteral(CORVANE_SOURCE_DIR "/tests/tools/bad-rig.json"), QStringLiteral("--"), QStringLiteral("true")}
+            << QStringLiteral("unknown fixture field");
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = run(args);
+        QVERIFY(r.status != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        verifyNoNamespaceOf(r.pid);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && QByteArray(argv[1]).startsWith("--probe")) {
+        QCoreApplication app(argc, argv);
+        return probe(QString::fromLatin1(argv[1]), argc > 2 ? atoi(argv[2]) : 12);
+    }
+    testenv::isolate();
+    QCoreApplication app(argc, argv);
+    TestRigScript tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_rig_script.moc"
