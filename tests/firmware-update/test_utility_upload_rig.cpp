@@ -91,6 +91,14 @@ void TestUtilityUploadRig::largeFileArrivesWhole()
         heads << head;
     }
     QCOMPARE(blocks.size(), 260);
+    // The blocks on the wire: the file, then zeros to the end of the last block.
+    QByteArray wire;
+    for (const QByteArray& head : heads) {
+        QCOMPARE(head.size(), 1064);
+        wire += head.mid(40);
+    }
+    QCOMPARE(wire.left(file.size()), file);
+    QCOMPARE(wire.mid(file.size()), QByteArray(260 * 1024 - file.size(), '\0'));
     const quint32 words = quint32(file.size() / 2);
     QByteArray length(4, '\0');
     qToBigEndian(words, length.data());
