@@ -295,7 +295,7 @@ void TestArtnetPackets::blockLengths()
     QCOMPARE(int(blockLength(0, words)), 1024);
     QCOMPARE(int(blockLength(count - 1, words)), lastLength);
     QCOMPARE(int(blockLength(count, words)), 0);
-    // The Part's own rule for the last block agrees.
+    // The rule by data length for the last block agrees.
     const int rule = int(((words + 18) % 512) * 2);
     QCOMPARE(lastLength, rule == 0 ? 1024 : rule);
 }
