@@ -1,8 +1,18 @@
+#include "console.h"
+#include "utility.h"
+
 #include <cstdio>
 
-// Placeholder until the utility's own flow lands: prints its help.
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("corvane-artnet: firmware update utility\n");
-    return 0;
+    // Fully buffered: output leaves only when the Console flushes it.
+    static char buffer[Console::kPieceLimit * 2];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    int status;
+    {
+        Console console(stdout, stderr);
+        status = runUtility(argc, argv, console);
+    }
+    std::fflush(stdout);
+    return status;
 }

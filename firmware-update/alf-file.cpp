@@ -1,0 +1,151 @@
+#include "alf-file.h"
+
+#include "console.h"
+
+#include <cinttypes>
+#include <sys/types.h>
+
+namespace {
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+} // namespace
+
+std::string versionText(std::uint8_t high, std::uint8_t low)
+{
+    return std::to_string(high) + '.' + std::to_string(low / 10) + '.' + std::to_string(low % 10);
+}
+
+std::uint64_t alfExpectedFileSize(std::uint32_t dataLength)
+{
+    return ALF_HEADER_SIZE + 2 * std::uint64_t(dataLength);
+}
+
+std::uint64_t alfBlockCount(std::uint32_t dataLength)
+{
+    const std::uint64_t words = std::uint64_t(dataLength) + ALF_HEADER_WORDS;
+    return (words >> 9) + ((words & 0x1FF) != 0 ? 1 : 0);
+}
+
+std::uint16_t alfAddDataWords(std::uint16_t sum, const std::uint8_t* data, std::size_t length)
+{
+    std::uint32_t s = sum;
+    for (std::size_t i = 0; i + 1 < length; i += 2)
+        s += std::uint32_t(data[i]) | (std::uint32_t(data[i + 1]) << 8);
+    return static_cast<std::uint16_t>(s);
+}
+
+std::uint16_t alfDataChecksum(const std::uint8_t* data, std::size_t length)
+{
+    return static_cast<std::uint16_t>(~alfAddDataWords(0, data, length));
+}
+
+AlfHeader parseAlfHeaderBytes(const std::uint8_t* bytes)
+{
+    AlfHeader h;
+    h.data_checksum = be16(bytes);
+    h.version = be16(bytes + 2);
+    std::size_t n = 0;
+    while (n < ALF_NAME_SIZE && bytes[ALF_NAME_OFFSET + n] != 0)
+        ++n;
+    h.name.assign(reinterpret_cast<const char*>(bytes + ALF_NAME_OFFSET), n);
+    for (std::size_t i = 0; i < ALF_OEM_COUNT; ++i) {
+        const std::uint16_t code = be16(bytes + ALF_OEM_OFFSET + 2 * i);
+        if (code != 0)
+            h.oemCodes.push_back(code);
+    }
+    h.data_length = be32(bytes + ALF_LENGTH_OFFSET);
+    h.valid = true;
+    return h;
+}
+
+bool parse_alf_header(std::FILE* file, AlfHeader& header, Console& console)
+{
+    header = AlfHeader();
+    std::rewind(file);
+    std::uint8_t bytes[ALF_HEADER_SIZE];
+    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) {
+        console.err("Error: Failed to read ALF header data\n");
+        return false;
+    }
+    header = parseAlfHeaderBytes(bytes);
+    return true;
+}
+
+std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console)
+{
+    header = AlfHeader();
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        console.err("Error: failed to open ALF file at %s\n", path);
+        return nullptr;
+    }
+    console.out("Opened ALF file %s: \n", path);
+    if (!parse_alf_header(file, header, console)) {
+        std::fclose(file);
+        return nullptr;
+    }
+
+    std::string summary;
+    summary += "    name=" + printableText(header.name) + "\n";
+    summary += "    version=" + versionText(header.version >> 8, header.version & 0xFF) + "\n";
+    char line[64];
+    std::snprintf(line, sizeof line, "    data_checksum=0x%04x\n", header.data_checksum);
+    summary += line;
+    std::snprintf(line, sizeof line, "    data_length=%" PRIu32 "W\n", header.data_length);
+    summary += line;
+    summary += "    oemCodes=< ";
+    for (std::uint16_t code : header.oemCodes) {
+        std::snprintf(line, sizeof line, "0x%04x ", code);
+        summary += line;
+    }
+    summary += ">\n";
+    std::snprintf(line, sizeof line, "    blockCount=%" PRIu64 "\n", alfBlockCount(header.data_length));
+    summary += line;
+    console.outText(summary);
+
+    // Length check in 64 bits: the file must hold exactly the header and the data.
+    const std::uint64_t expected = alfExpectedFileSize(header.data_length);
+    off_t actual = -1;
+    if (fseeko(file, 0, SEEK_END) == 0)
+        actual = ftello(file);
+    std::rewind(file);
+    if (actual < 0 || std::uint64_t(actual) != expected) {
+        std::fclose(file);
+        console.err("Error: ALF file length does not agree with header (expected=%" PRIu64 "B actual=%" PRId64 "B)\n",
+                    expected, std::int64_t(actual));
+        return nullptr;
+    }
+
+    // Data checksum; a failed seek or a short read rejects the file rather than
+    // comparing a partial sum.
+    if (fseeko(file, off_t(ALF_HEADER_SIZE), SEEK_SET) != 0) {
+        std::fclose(file);
+        console.err("Error: failed to seek past header\n");
+        return nullptr;
+    }
+    std::uint16_t sum = 0;
+    std::uint64_t remaining = expected - ALF_HEADER_SIZE;
+    static std::uint8_t chunk[1 << 16];
+    while (remaining > 0) {
+        const std::size_t want = remaining < sizeof chunk ? std::size_t(remaining) : sizeof chunk;
+        if (std::fread(chunk, 1, want, file) != want) {
+            std::fclose(file);
+            console.err("Error: fread failed!\n");
+            return nullptr;
+        }
+        sum = alfAddDataWords(sum, chunk, want);
+        remaining -= want;
+    }
+    std::rewind(file);
+    const std::uint16_t computed = static_cast<std::uint16_t>(~sum);
+    if (computed != header.data_checksum) {
+        std::fclose(file);
+        console.err("Error: data checksum is invalid (expected=0x%04x actual=0x%04x)\n", header.data_checksum,
+                    computed);
+        return nullptr;
+    }
+    return file;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class Console;
+
+constexpr std::size_t ALF_HEADER_SIZE = 1060;
+constexpr std::uint32_t ALF_HEADER_WORDS = 530;
+constexpr std::size_t ALF_NAME_OFFSET = 4;
+constexpr std::size_t ALF_NAME_SIZE = 30;
+constexpr std::size_t ALF_OEM_OFFSET = 34;
+constexpr std::size_t ALF_OEM_COUNT = 256;
+constexpr std::size_t ALF_LENGTH_OFFSET = 1056;
+
+// The header of an ALF firmware file as the utility keeps it.
+struct AlfHeader {
+    bool valid = false;
+    std::uint16_t data_checksum = 0;
+    std::uint16_t version = 0;
+    std::string name;
+    std::vector<std::uint16_t> oemCodes; // non-zero entries only, in table order
+    std::uint32_t data_length = 0;       // 16-bit words after the header
+};
+
+// "major.minor.patch" of a version byte pair (low byte = minor * 10 + patch).
+std::string versionText(std::uint8_t high, std::uint8_t low);
+
+// The whole file in bytes, as the header says it must be; 64-bit so that no
+// data length can wrap around to agree with a small file.
+std::uint64_t alfExpectedFileSize(std::uint32_t dataLength);
+
+// Number of 1024-byte blocks that carry the whole file, header included.
+std::uint64_t alfBlockCount(std::uint32_t dataLength);
+
+// Adds the data words (low byte first) to sum, modulo 65536. length is even.
+std::uint16_t alfAddDataWords(std::uint16_t sum, const std::uint8_t* data, std::size_t length);
+
+// The check value the header must carry for this data area.
+std::uint16_t alfDataChecksum(const std::uint8_t* data, std::size_t length);
+
+// Reads a header out of its 1060 bytes.
+AlfHeader parseAlfHeaderBytes(const std::uint8_t* bytes);
+
+// Reads the header at the start of an open file.
+bool parse_alf_header(std::FILE* file, AlfHeader& header, Console& console);
+
+// Opens, summarises and checks an ALF file; returns it rewound, or nullptr
+// (after an error line, with the file closed).
+std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console);

@@ -1,0 +1,229 @@
+#include "firmware-upload.h"
+
+#include "artnet-socket.h"
+#include "console.h"
+#include "net-platform.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+
+namespace {
+const std::uint8_t kArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
+constexpr unsigned kReplyWaitMs = 50;
+constexpr unsigned kDrainTimeoutMs = 1;
+// A drain ends when the line falls quiet for 1 ms; under a dense flood it
+// still ends after this long.
+constexpr std::uint64_t kDrainLimitUs = 250000;
+constexpr std::uint64_t kPauseAfterBlockUs = 50000;
+constexpr int kAttempts = 3;
+
+unsigned replyWaits(BlockKind kind)
+{
+    switch (kind) {
+    case BlockKind::First:
+        return 40;
+    case BlockKind::Middle:
+        return 1;
+    case BlockKind::Last:
+        return 150;
+    }
+    return 1;
+}
+
+char progressCharacter(BlockKind kind)
+{
+    switch (kind) {
+    case BlockKind::First:
+        return 'F';
+    case BlockKind::Middle:
+        return '-';
+    case BlockKind::Last:
+        return 'L';
+    }
+    return '?';
+}
+
+void drain(netplat::Socket s)
+{
+    std::uint8_t scratch[64];
+    const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
+    while (netplat::monotonicMicroseconds() < limit) {
+        // The socket's own time-out counts in clock ticks (several ms); the
+        // wait for readability keeps the quiet time at 1 ms.
+        if (netplat::waitReadable(&s, 1, kDrainTimeoutMs) < 0)
+            return;
+        const netplat::Received r = netplat::receiveFrom(s, scratch, sizeof scratch);
+        // Over-long datagrams are read and dropped like any other; only a
+        // quiet line ends the drain.
+        if (r.status == netplat::ReceiveStatus::TimedOut || r.status == netplat::ReceiveStatus::Failed)
+            return;
+    }
+}
+
+enum class WaitResult { Acknowledged, TimedOut, Failed };
+
+} // namespace
+
+BlockKind blockKind(std::uint64_t index, std::uint64_t blockCount)
+{
+    if (index == 0)
+        return BlockKind::First;
+    return index + 1 == blockCount ? BlockKind::Last : BlockKind::Middle;
+}
+
+std::size_t blockLength(std::uint64_t index, std::uint32_t dataLength)
+{
+    const std::uint64_t size = alfExpectedFileSize(dataLength);
+    const std::uint64_t start = index * FIRMWARE_BLOCK_SIZE;
+    if (start >= size)
+        return 0;
+    return std::size_t(std::min<std::uint64_t>(FIRMWARE_BLOCK_SIZE, size - start));
+}
+
+std::vector<std::uint8_t> buildFirmwareMaster(BlockKind kind, std::uint64_t index, std::uint32_t dataLength,
+                                              const std::uint8_t* data, std::size_t length)
+{
+    std::vector<std::uint8_t> p(FIRMWARE_MASTER_SIZE, 0);
+    std::memcpy(p.data(), kArtNetId, 8);
+    p[8] = 0x00; // OpFirmwareMaster, low byte first
+    p[9] = 0xF2;
+    p[10] = 0;
+    p[11] = 14;
+    p[14] = static_cast<std::uint8_t>(kind);
+    p[15] = static_cast<std::uint8_t>(index & 0xFF);
+    const std::uint32_t words = dataLength + ALF_HEADER_WORDS;
+    p[16] = static_cast<std::uint8_t>(words >> 24);
+    p[17] = static_cast<std::uint8_t>(words >> 16);
+    p[18] = static_cast<std::uint8_t>(words >> 8);
+    p[19] = static_cast<std::uint8_t>(words);
+    std::memcpy(p.data() + 40, data, std::min(length, FIRMWARE_BLOCK_SIZE));
+    return p;
+}
+
+FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length)
+{
+    FirmwareReply r;
+    if (length != FIRMWARE_REPLY_SIZE || std::memcmp(data, kArtNetId, 8) != 0 || data[8] != 0x00 || data[9] != 0xF3)
+        return r;
+    if (data[10] != 0 || data[11] < 14) {
+        r.check = ReplyCheck::BadProtocolVersion;
+        return r;
+    }
+    r.check = ReplyCheck::Reply;
+    r.type = data[14];
+    return r;
+}
+
+int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std::uint32_t fixture,
+                    Console& console)
+{
+    const netplat::Socket s = open_udp_socket(source, console);
+    if (s == netplat::kNoSocket)
+        return 1;
+    auto fail = [&](const char* lineEnds) {
+        console.out("%s", lineEnds);
+        netplat::closeSocket(s);
+        console.err("Error: Firmware upload failed.\n");
+        return 1;
+    };
+
+    std::rewind(file);
+    const std::uint64_t blockCount = alfBlockCount(header.data_length);
+    console.out("    blockCount=%" PRIu64 "\n", blockCount);
+    console.out("    progress=");
+
+    for (std::uint64_t i = 0; i < blockCount; ++i) {
+        const BlockKind kind = blockKind(i, blockCount);
+        std::uint8_t block[FIRMWARE_BLOCK_SIZE] = {};
+        const std::size_t length = blockLength(i, header.data_length);
+        if (std::fread(block, 1, length, file) != length) {
+            console.err("    Error: failed to read data block from ALF file\n");
+            return fail("\n");
+        }
+        console.out("%c", progressCharacter(kind));
+        console.flush();
+        const std::vector<std::uint8_t> packet = buildFirmwareMaster(kind, i, header.data_length, block, length);
+
+        bool acknowledged = false;
+        for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {
+            if (!set_rx_timeout(s, kDrainTimeoutMs, console)) {
+                console.out("!");
+                console.flush();
+                continue;
+            }
+            drain(s);
+            set_rx_timeout(s, 0, console);
+            if (!send_udp_packet(s, packet.data(), packet.size(), fixture, ARTNET_PORT, console)) {
+                console.out("!");
+                console.flush();
+                continue;
+            }
+            if (!set_rx_timeout(s, kReplyWaitMs, console)) {
+                console.err("    Failed to set rx timeout\n");
+                console.out("T");
+                console.flush();
+                continue;
+            }
+
+            // Misses are counted as in the protocol, and the whole wait is also
+            // bounded on the clock, so other traffic cannot stretch it.
+            const unsigned waits = replyWaits(kind);
+            const std::uint64_t deadline = netplat::monotonicMicroseconds() + std::uint64_t(waits) * kReplyWaitMs * 1000;
+            unsigned misses = 0;
+            while (misses < waits) {
+                const std::uint64_t now = netplat::monotonicMicroseconds();
+                if (now >= deadline)
+                    break;
+                const unsigned left = unsigned((deadline - now + 999) / 1000);
+                if (netplat::waitReadable(&s, 1, std::min(left, kReplyWaitMs)) < 0) {
+                    ++misses;
+                    continue;
+                }
+                std::uint8_t reply[FIRMWARE_REPLY_SIZE] = {};
+                const netplat::Received got = netplat::receiveFrom(s, reply, sizeof reply);
+                if (got.status == netplat::ReceiveStatus::TimedOut) {
+                    ++misses;
+                    continue;
+                }
+                if (got.status == netplat::ReceiveStatus::Failed) {
+                    console.err("\n[WSA ERROR %d]\n", got.errorCode);
+                    ++misses;
+                    continue;
+                }
+                // Longer datagrams (a console's ArtDmx, a poll reply) are no
+                // reply and no miss.
+                if (got.status != netplat::ReceiveStatus::Received || got.sender != fixture)
+                    continue;
+                const FirmwareReply r = parseFirmwareReply(reply, got.length);
+                if (r.check == ReplyCheck::NotAReply)
+                    continue;
+                if (r.check == ReplyCheck::BadProtocolVersion) {
+                    console.err("    Reply has unexpected artnet protocol version\n");
+                    continue;
+                }
+                if ((r.type == 1 && kind == BlockKind::Last) || r.type == 0) {
+                    console.out(r.type == 1 ? "G" : " ");
+                    console.flush();
+                    netplat::sleepMicroseconds(kPauseAfterBlockUs);
+                    acknowledged = true;
+                    break;
+                }
+                console.out("B\n");
+                console.err("    Error: unexpected reply type=%d\n", r.type);
+                return fail("\n");
+            }
+            if (!acknowledged) {
+                console.out("T");
+                console.flush();
+            }
+        }
+        if (!acknowledged)
+            return fail("\n\n");
+    }
+
+    console.out("\n");
+    netplat::closeSocket(s);
+    console.out("# Firmware uploaded successfully\n");
+    return 0;
+}

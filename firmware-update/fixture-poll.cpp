@@ -1,0 +1,226 @@
+#include "fixture-poll.h"
+
+#include "artnet-socket.h"
+#include "console.h"
+#include "net-platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace {
+const std::uint8_t kArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
+constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
+} // namespace
+
+std::array<std::uint8_t, ARTPOLL_SIZE> buildArtPoll()
+{
+    std::array<std::uint8_t, ARTPOLL_SIZE> p{};
+    std::memcpy(p.data(), kArtNetId, 8);
+    p[8] = 0x00; // OpPoll, low byte first
+    p[9] = 0x20;
+    p[10] = 0;
+    p[11] = 14;
+    // EstaMan and Oem both carry the maker's code low byte first.
+    p[18] = MAKER_ESTA_CODE & 0xFF;
+    p[19] = MAKER_ESTA_CODE >> 8;
+    p[20] = MAKER_ESTA_CODE & 0xFF;
+    p[21] = MAKER_ESTA_CODE >> 8;
+    return p;
+}
+
+bool isArtPollReply(const std::uint8_t* data, std::size_t length)
+{
+    return length >= POLL_REPLY_MIN_SIZE && std::memcmp(data, kArtNetId, 8) == 0 && data[8] == 0x00 &&
+           data[9] == 0x21;
+}
+
+bool senderAccepted(std::uint32_t source, std::uint32_t mask, std::uint32_t destination, std::uint32_t sender)
+{
+    if (source != 0 && (sender & mask) != (source & mask))
+        return false;
+    return (destination | mask) == kAllOnes || sender == destination;
+}
+
+bool fixtureAddressAccepted(std::uint32_t source, std::uint32_t mask, std::uint32_t address)
+{
+    return source == 0 || (address & mask) == (source & mask);
+}
+
+FixtureRecord makeFixtureRecord(const std::uint8_t* data, std::size_t length)
+{
+    FixtureRecord r{};
+    std::memcpy(r.data(), data, std::min(length, r.size()));
+    r[43] = 0;
+    r[107] = 0;
+    r[171] = 0;
+    return r;
+}
+
+std::uint32_t fixtureAddress(const FixtureRecord& record)
+{
+    std::uint32_t a;
+    std::memcpy(&a, record.data() + 10, 4);
+    return a;
+}
+
+UpgradeStatus decideUpgrade(const AlfHeader& header, const FixtureRecord& r, bool ignoreVersion)
+{
+    const std::uint16_t esta = static_cast<std::uint16_t>(r[24] | (r[25] << 8));
+    const std::uint16_t oem = static_cast<std::uint16_t>((r[20] << 8) | r[21]);
+    const bool fits = oem == MAKER_ESTA_CODE ||
+                      std::find(header.oemCodes.begin(), header.oemCodes.end(), oem) != header.oemCodes.end();
+    if (!header.valid || esta != MAKER_ESTA_CODE || !fits)
+        return UpgradeStatus::Incompatible;
+    const std::uint16_t fixtureVersion = static_cast<std::uint16_t>((r[16] << 8) | r[17]);
+    if (ignoreVersion || header.version == 0 || header.version > fixtureVersion)
+        return UpgradeStatus::UpgradeRequired;
+    return UpgradeStatus::UpToDate;
+}
+
+std::string formatFixtureReport(const FixtureRecord& r, const AlfHeader& header, UpgradeStatus status)
+{
+    char line[128];
+    std::string text = "Fixture detected:\n";
+    std::snprintf(line, sizeof line, "    ip=%d.%d.%d.%d\n", r[10], r[11], r[12], r[13]);
+    text += line;
+    std::snprintf(line, sizeof line, "    mac=%02x:%02x:%02x:%02x:%02x:%02x\n", r[201], r[202], r[203], r[204],
+                  r[205], r[206]);
+    text += line;
+    std::snprintf(line, sizeof line, "    estaMan=0x%04x\n", r[24] | (r[25] << 8));
+    text += line;
+    std::snprintf(line, sizeof line, "    oemCode=0x%04x\n", (r[20] << 8) | r[21]);
+    text += line;
+    text += "    version=" + versionText(r[16], r[17]) + "\n";
+    text += "    portName=" + printableText(reinterpret_cast<const char*>(r.data() + 26)) + "\n";
+    text += "    longName=" + printableText(reinterpret_cast<const char*>(r.data() + 44)) + "\n";
+    if (header.valid) {
+        switch (status) {
+        case UpgradeStatus::Incompatible:
+            text += "    upgradeStatus=incompatible\n";
+            break;
+        case UpgradeStatus::UpToDate:
+            text += "    upgradeStatus=up-to-date\n";
+            break;
+        case UpgradeStatus::UpgradeRequired:
+            text += "    upgradeStatus=upgrade-required\n";
+            break;
+        }
+    }
+    return text;
+}
+
+bool compare_fixture_ip(const FixtureRecord& a, const FixtureRecord& b)
+{
+    auto key = [](const FixtureRecord& r) {
+        return std::uint32_t(r[10]) | (std::uint32_t(r[11]) << 8) | (std::uint32_t(r[12]) << 16) |
+               (std::uint32_t(r[13]) << 24);
+    };
+    return key(a) < key(b);
+}
+
+bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destination, bool stopAtFirst,
+              AlfHeader header, bool ignoreVersion, std::vector<FixtureRecord>& fixturesToUpdate, Console& console)
+{
+    fixturesToUpdate.clear();
+    const netplat::Socket s = open_udp_socket(source, console);
+    if (s == netplat::kNoSocket)
+        return false;
+    if (!netplat::setBroadcast(s, true)) {
+        console.err("Error: failed to set SO_BROADCAST on socket\n");
+        netplat::closeSocket(s);
+        return false;
+    }
+
+    // A socket bound to a unicast address does not see broadcast replies; a
+    // second one bound to the network's broadcast address does.
+    netplat::Socket sockets[2] = {s, netplat::kNoSocket};
+    std::size_t socketCount = 1;
+    if (source != 0) {
+        const std::uint32_t broadcast = netplat::directedBroadcast(source, mask);
+        netplat::Socket b = netplat::openUdp();
+        if (b != netplat::kNoSocket && !netplat::bindUdp(b, broadcast, ARTNET_PORT)) {
+            netplat::closeSocket(b);
+            b = netplat::kNoSocket;
+        }
+        if (b == netplat::kNoSocket) {
+            char text[16];
+            formatAddress(broadcast, text);
+            console.err("Error: cannot receive broadcast replies on %s: %s; reading unicast replies only\n", text,
+                        netplat::errorText(netplat::lastError()).c_str());
+        } else {
+            sockets[socketCount++] = b;
+        }
+    }
+    auto closeAll = [&] {
+        for (std::size_t i = 0; i < socketCount; ++i)
+            netplat::closeSocket(sockets[i]);
+    };
+
+    const auto poll = buildArtPoll();
+    if (!send_udp_packet(s, poll.data(), poll.size(), destination, ARTNET_PORT, console)) {
+        console.err("    Error: Transmit failure.\n");
+        closeAll();
+        return false;
+    }
+    for (std::size_t i = 0; i < socketCount; ++i) {
+        if (!set_rx_timeout(sockets[i], POLL_RECEIVE_TIMEOUT_MS, console)) {
+            console.err("    Error: Failed to set rx timeout\n");
+            closeAll();
+            return false;
+        }
+    }
+
+    // Bounded by the count of failed receives and by the same time on the
+    // clock, so steady traffic on the port cannot stretch the poll.
+    const std::uint64_t deadline = netplat::monotonicMicroseconds() +
+                                   std::uint64_t(POLL_MAX_FAILED_RECEIVES) * POLL_RECEIVE_TIMEOUT_MS * 1000;
+    std::set<std::uint32_t> seen;
+    unsigned failures = 0;
+    std::size_t turn = 0;
+    std::uint8_t buffer[POLL_RECEIVE_SIZE];
+    while (failures < POLL_MAX_FAILED_RECEIVES) {
+        const std::uint64_t now = netplat::monotonicMicroseconds();
+        if (now >= deadline)
+            break;
+        const unsigned left = unsigned((deadline - now + 999) / 1000);
+        // Take turns between the sockets, so that a busy one cannot starve the other.
+        const netplat::Socket order[2] = {sockets[turn % socketCount], sockets[(turn + 1) % socketCount]};
+        ++turn;
+        const int ready = netplat::waitReadable(order, socketCount, std::min(left, POLL_RECEIVE_TIMEOUT_MS));
+        if (ready < 0) {
+            ++failures;
+            continue;
+        }
+        std::memset(buffer, 0, sizeof buffer);
+        const netplat::Received got = netplat::receiveFrom(order[ready], buffer, sizeof buffer);
+        if (got.status != netplat::ReceiveStatus::Received) {
+            ++failures;
+            continue;
+        }
+        if (!senderAccepted(source, mask, destination, got.sender) || !isArtPollReply(buffer, got.length))
+            continue;
+        const FixtureRecord record = makeFixtureRecord(buffer, got.length);
+        const std::uint32_t address = fixtureAddress(record);
+        if (!fixtureAddressAccepted(source, mask, address)) {
+            char from[16], named[16];
+            formatAddress(got.sender, from);
+            formatAddress(address, named);
+            console.err("Error: reply from %s names the address %s outside the network, ignored\n", from, named);
+            continue;
+        }
+        const UpgradeStatus status = decideUpgrade(header, record, ignoreVersion);
+        if (!seen.insert(address).second)
+            continue;
+        console.outText(formatFixtureReport(record, header, status));
+        if (status == UpgradeStatus::UpgradeRequired)
+            fixturesToUpdate.push_back(record);
+        if (stopAtFirst)
+            break;
+    }
+
+    console.out("\n");
+    closeAll();
+    return true;
+}

@@ -1,0 +1,294 @@
+// The ALF reader and its checks, run in-process on small generated files.
+#include "alf-file.h"
+#include "alf-maker.h"
+#include "console.h"
+#include "test-main.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Captures a Console's two streams in memory.
+struct Capture {
+    char* outBuf = nullptr;
+    size_t outLen = 0;
+    char* errBuf = nullptr;
+    size_t errLen = 0;
+    FILE* out = open_memstream(&outBuf, &outLen);
+    FILE* err = open_memstream(&errBuf, &errLen);
+    ~Capture()
+    {
+        std::free(outBuf);
+        std::free(errBuf);
+    }
+    void close()
+    {
+        std::fclose(out);
+        std::fclose(err);
+    }
+    QByteArray outText() const { return QByteArray(outBuf, int(outLen)); }
+    QByteArray errText() const { return QByteArray(errBuf, int(errLen)); }
+};
+
+QByteArray summary(const QByteArray& name, const QByteArray& version, const QByteArray& checksum, quint32 words,
+                   const QByteArray& oem, int blocks)
+{
+    return "    name=" + name + "\n    version=" + version + "\n    data_checksum=0x" + checksum +
+           "\n    data_length=" + QByteArray::number(words) + "W\n    oemCodes=< " + oem +
+           ">\n    blockCount=" + QByteArray::number(blocks) + "\n";
+}
+
+} // namespace
+
+class TestAlfFile : public QObject {
+    Q_OBJECT
+private slots:
+    void openAndCheck_data();
+    void openAndCheck();
+    void fileIsRewound();
+    void missingFile();
+    void blockCount_data();
+    void blockCount();
+    void versionText_data();
+    void versionText();
+    void controlCharactersReplaced();
+};
+
+void TestAlfFile::openAndCheck_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray opened = "Opened ALF file f.alf: \n";
+    AlfSpec s;
+    s.name = "FW";
+    s.version = 0x0117;
+    s.oemTable = {0x1234};
+
+    s.data = QByteArray::fromHex("01020304");
+    s.autoChecksum = false;
+    s.checksum = 0xF9FB;
+    QTest::newRow("checksum F9FB") << makeAlf(s) << opened + summary("FW", "1.2.3", "f9fb", 2, "0x1234 ", 2)
+                                   << QByteArray() << true;
+    s.checksum = 0xF9FA;
+    QTest::newRow("checksum wrong")
+        << makeAlf(s) << opened + summary("FW", "1.2.3", "f9fa", 2, "0x1234 ", 2)
+        << QByteArray("Error: data checksum is invalid (expected=0xf9fa actual=0xf9fb)\n") << false;
+    s.data = QByteArray::fromHex("ffff0200");
+    s.checksum = 0xFFFE;
+    QTest::newRow("checksum FFFE wraps") << makeAlf(s) << opened + summary("FW", "1.2.3", "fffe", 2, "0x1234 ", 2)
+                                         << QByteArray() << true;
+    s.data.clear();
+    s.checksum = 0xFFFF;
+    QTest::newRow("empty data FFFF, length 0") << makeAlf(s) << opened + summary("FW", "1.2.3", "ffff", 0, "0x1234 ", 2)
+                                               << QByteArray() << true;
+    s.checksum = 0x0000;
+    QTest::newRow("empty data needs FFFF")
+        << makeAlf(s) << opened + summary("FW", "1.2.3", "0000", 0, "0x1234 ", 2)
+        << QByteArray("Error: data checksum is invalid (expected=0x0000 actual=0xffff)\n") << false;
+
+    s.autoChecksum = true;
+    s.data = QByteArray::fromHex("01020304");
+    QTest::newRow("one byte too long")
+        << makeAlf(s) + QByteArray(1, '\0') << opened + summary("FW", "1.2.3", "f9fb", 2, "0x1234 ", 2)
+        << QByteArray("Error: ALF file length does not agree with header (expected=1064B actual=1065B)\n") << false;
+    QTest::newRow("one byte too short")
+        << makeAlf(s).chopped(1) << opened + summary("FW", "1.2.3", "f9fb", 2, "0x1234 ", 2)
+        << QByteArray("Error: ALF file length does not agree with header (expected=1064B actual=1063B)\n") << false;
+
+    QTest::newRow("1059 bytes") << makeAlf(AlfSpec{}).left(1059) << opened
+                                << QByteArray("Error: Failed to read ALF header data\n") << false;
+
+    // In 32-bit arithmetic 1060 + 2 * 0x80000000 wraps to 1060 and this file would pass.
+    AlfSpec huge;
+    huge.name = "FW";
+    huge.oemTable = {};
+    huge.autoLength = false;
+    huge.dataLength = 0x80000000u;
+    huge.autoChecksum = false;
+    huge.checksum = 0xFFFF;
+    QTest::newRow("data length 0x80000000")
+        << makeAlf(huge) << opened + summary("FW", "1.2.3", "ffff", 0x80000000u, "", 4194306)
+        << QByteArray("Error: ALF file length does not agree with header (expected=4294968356B actual=1060B)\n")
+        << false;
+
+    AlfSpec full;
+    full.name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    full.oemTable = {0x4142, 0x4344};
+    QTest::newRow("30-byte name, no zero")
+        << makeAlf(full) << opened + summary("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "1.2.3", "ffff", 0, "0x4142 0x4344 ", 2)
+        << QByteArray() << true;
+
+    AlfSpec gaps;
+    gaps.name = "G";
+    gaps.oemTable = {0, 0x0102, 0, 0, 0xABCD, 0};
+    QByteArray gapFile = makeAlf(gaps);
+    gapFile[34 + 2 * 255] = char(0x7F); // the very last entry of the table
+    gapFile[35 + 2 * 255] = char(0xF0);
+    QTest::newRow("OEM table with gaps")
+        << gapFile << opened + summary("G", "1.2.3", "ffff", 0, "0x0102 0xabcd 0x7ff0 ", 2) << QByteArray() << true;
+
+    AlfSpec zero;
+    zero.name = "Z";
+    zero.oemTable = {};
+    QTest::newRow("OEM table all zero") << makeAlf(zero) << opened + summary("Z", "1.2.3", "ffff", 0, "", 2)
+                                        << QByteArray() << true;
+
+    AlfSpec v;
+    v.name = "V";
+    v.version = 0x0164;
+    QTest::newRow("version 0x0164") << makeAlf(v) << opened + summary("V", "1.10.0", "ffff", 0, "0x1234 ", 2)
+                                    << QByteArray() << true;
+
+    for (int words : {494, 495}) {
+        AlfSpec d;
+        d.name = "D";
+        d.data = patternData(words);
+        const QByteArray sum = QByteArray::number(alfTestChecksum(d.data), 16).rightJustified(4, '0');
+        QTest::newRow(qPrintable(QStringLiteral("data length %1").arg(words)))
+            << makeAlf(d) << opened + summary("D", "1.2.3", sum, words, "0x1234 ", words == 494 ? 2 : 3)
+            << QByteArray() << true;
+    }
+}
+
+void TestAlfFile::openAndCheck()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(bool, accepted);
+
+    QFile f(QStringLiteral("f.alf"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(file);
+    f.close();
+
+    Capture cap;
+    AlfHeader header;
+    FILE* opened;
+    {
+        Console console(cap.out, cap.err);
+        opened = open_alf_file("f.alf", header, console);
+    }
+    if (opened)
+        std::fclose(opened);
+    cap.close();
+    QCOMPARE(cap.outText(), out);
+    QCOMPARE(cap.errText(), err);
+    QCOMPARE(opened != nullptr, accepted);
+}
+
+void TestAlfFile::fileIsRewound()
+{
+    AlfSpec s;
+    s.data = patternData(600);
+    const QByteArray bytes = makeAlf(s);
+    QFile f(QStringLiteral("r.alf"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    Capture cap;
+    AlfHeader header;
+    FILE* opened;
+    {
+        Console console(cap.out, cap.err);
+        opened = open_alf_file("r.alf", header, console);
+    }
+    cap.close();
+    QVERIFY(opened);
+    QCOMPARE(std::ftell(opened), 0L);
+    QCOMPARE(header.valid, true);
+    QCOMPARE(header.version, quint16(0x0117));
+    QCOMPARE(header.name, std::string("Test firmware"));
+    QCOMPARE(header.oemCodes, std::vector<uint16_t>({0x1234}));
+    QCOMPARE(header.data_length, 600u);
+    std::fclose(opened);
+}
+
+void TestAlfFile::missingFile()
+{
+    Capture cap;
+    AlfHeader header;
+    header.valid = true;
+    FILE* opened;
+    {
+        Console console(cap.out, cap.err);
+        opened = open_alf_file("no-such.alf", header, console);
+    }
+    cap.close();
+    QVERIFY(!opened);
+    QVERIFY(!header.valid);
+    QCOMPARE(cap.outText(), QByteArray());
+    QCOMPARE(cap.errText(), QByteArray("Error: failed to open ALF file at no-such.alf\n"));
+}
+
+void TestAlfFile::blockCount_data()
+{
+    QTest::addColumn<quint32>("words");
+    QTest::addColumn<quint64>("blocks");
+    QTest::newRow("0") << 0u << quint64(2);
+    QTest::newRow("494") << 494u << quint64(2);
+    QTest::newRow("495") << 495u << quint64(3);
+    QTest::newRow("1006") << 1006u << quint64(3);
+    QTest::newRow("1007") << 1007u << quint64(4);
+    QTest::newRow("max") << 0xFFFFFFFFu << quint64(8388610);
+}
+
+void TestAlfFile::blockCount()
+{
+    QFETCH(quint32, words);
+    QFETCH(quint64, blocks);
+    QCOMPARE(alfBlockCount(words), blocks);
+}
+
+void TestAlfFile::versionText_data()
+{
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0x0117") << 1 << 0x17 << "1.2.3";
+    QTest::newRow("0x0164") << 1 << 0x64 << "1.10.0";
+    QTest::newRow("0xFFFF") << 255 << 255 << "255.25.5";
+    QTest::newRow("0") << 0 << 0 << "0.0.0";
+}
+
+void TestAlfFile::versionText()
+{
+    QFETCH(int, high);
+    QFETCH(int, low);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(::versionText(uint8_t(high), uint8_t(low))), text);
+}
+
+void TestAlfFile::controlCharactersReplaced()
+{
+    AlfSpec s;
+    s.name = QByteArray("A\nFixture detected:\r\x7f\x01Z");
+    QFile f(QStringLiteral("c.alf"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(makeAlf(s));
+    f.close();
+    Capture cap;
+    AlfHeader header;
+    FILE* opened;
+    {
+        Console console(cap.out, cap.err);
+        opened = open_alf_file("c.alf", header, console);
+    }
+    cap.close();
+    QVERIFY(opened);
+    std::fclose(opened);
+    QVERIFY(cap.outText().contains("    name=A?Fixture detected:???Z\n"));
+    QCOMPARE(QString::fromStdString(printableText(std::string("\xc3\xa9t\x1f\x7f", 5))),
+             QString::fromUtf8("\xc3\xa9t??"));
+}
+
+CORVANE_TEST_MAIN_CORE(TestAlfFile)
+#include "test_alf_file.moc"

@@ -1,0 +1,327 @@
+// The utility's main flow and fixture poll against the simulator, inside the rig.
+#include "test-main.h"
+#include "utility-rig.h"
+
+#include <QUdpSocket>
+
+namespace {
+const QByteArray kNoFile = "# No ALF file supplied with -f, performing fixture poll without update.\n";
+} // namespace
+
+class TestUtilityPollRig : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void runWithoutFile();
+    void reportOnlyTwoFixtures();
+    void decision_data();
+    void decision();
+    void duplicateReplyReportedOnce();
+    void replySize_data();
+    void replySize();
+    void senderOutsideNetworkIgnored();
+    void addressFieldDiffersFromSender();
+    void addressFieldOutsideNetworkIgnored();
+    void broadcastReplyFound();
+    void broadcastSocketUnavailable();
+    void pollBoundedUnderFlood();
+    void destinationStopsAtFirstFixture();
+    void unknownSourceAddress();
+    void multipleWithoutMulti();
+    void testRunSkipsAll();
+
+private:
+    RigClient rig;
+};
+
+void TestUtilityPollRig::initTestCase() { REQUIRE_RIG(rig); }
+
+void TestUtilityPollRig::init()
+{
+    QVERIFY(rig.clearFaults());
+    rig.clearJournal();
+}
+
+void TestUtilityPollRig::runWithoutFile()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility({});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 1);
+
+    // The ArtPoll as the fixture received it: 22 bytes, EstaMan and Oem F0 7F.
+    const QList<QJsonObject> polls = journalWhere(rig.journal(), "in", "ArtPoll");
+    QVERIFY(!polls.isEmpty());
+    for (const QJsonObject& e : polls) {
+        QCOMPARE(e.value("size").toInt(), 22);
+        QCOMPARE(journalHex(e), QByteArray("4172742d4e657400" "0020" "000e" "00" "00" "0000" "0000" "f07f" "f07f"));
+        QVERIFY2(e.value("src").toString().startsWith("2.0.0.1:6454"), qPrintable(e.value("src").toString()));
+    }
+}
+
+void TestUtilityPollRig::reportOnlyTwoFixtures()
+{
+    // The second fixture answers later, so the order of the reports is known.
+    QJsonObject late = simFixture("2.0.0.11", "1.10.0", 0x7FF0);
+    late.insert("replyDelayMs", 300);
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10"), late}), qPrintable(rig.lastError()));
+    const UtilityRun r = runUtility({"-s ", "2.0.0.1"});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") +
+                        expectedReport({2, 0, 0, 11}, "1.10.0", 0x7FF0) + "\n");
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 1);
+}
+
+void TestUtilityPollRig::decision_data()
+{
+    QTest::addColumn<int>("esta");
+    QTest::addColumn<int>("oem");
+    QTest::addColumn<QString>("fixtureVersion");
+    QTest::addColumn<int>("fileVersion");
+    QTest::addColumn<bool>("ignore");
+    QTest::addColumn<QByteArray>("status");
+
+    QTest::newRow("higher") << 0x7FF0 << 0x1234 << "1.2.3" << 0x0118 << false << QByteArray("upgrade-required");
+    QTest::newRow("equal") << 0x7FF0 << 0x1234 << "1.2.3" << 0x0117 << false << QByteArray("up-to-date");
+    QTest::newRow("equal -i") << 0x7FF0 << 0x1234 << "1.2.3" << 0x0117 << true << QByteArray("upgrade-required");
+    QTest::newRow("lower") << 0x7FF0 << 0x1234 << "1.2.3" << 0x0116 << false << QByteArray("up-to-date");
+    QTest::newRow("lower -i") << 0x7FF0 << 0x1234 << "1.2.3" << 0x0116 << true << QByteArray("upgrade-required");
+    QTest::newRow("file version 0") << 0x7FF0 << 0x1234 << "25.25.5" << 0 << false << QByteArray("upgrade-required");
+    QTest::newRow("OEM 0x7FF0") << 0x7FF0 << 0x7FF0 << "1.2.3" << 0x0118 << false << QByteArray("upgrade-required");
+    QTest::newRow("OEM not in list") << 0x7FF0 << 0x4321 << "1.2.3" << 0x0118 << false << QByteArray("incompatible");
+    QTest::newRow("OEM not in list -i") << 0x7FF0 << 0x4321 << "1.2.3" << 0x0118 << true << QByteArray("incompatible");
+    QTest::newRow("other ESTA code") << 0x1111 << 0x1234 << "1.2.3" << 0x0118 << true << QByteArray("incompatible");
+}
+
+void TestUtilityPollRig::decision()
+{
+    QFETCH(int, esta);
+    QFETCH(int, oem);
+    QFETCH(QString, fixtureVersion);
+    QFETCH(int, fileVersion);
+    QFETCH(bool, ignore);
+    QFETCH(QByteArray, status);
+
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10", fixtureVersion, oem, esta)}), qPrintable(rig.lastError()));
+    AlfSpec s;
+    s.version = quint16(fileVersion);
+    s.oemTable = {0, 0x1234, 0x5678};
+    QVERIFY(writeFile("decision.alf", makeAlf(s)));
+    QStringList args{"-t", "-f", "decision.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"};
+    if (ignore)
+        args.prepend("-i");
+    const UtilityRun r = runUtility(args);
+    QVERIFY(r.finished);
+    QVERIFY2(r.out.contains("Fixture detected:\n    ip=2.0.0.10\n"), r.out.constData());
+    QVERIFY2(r.out.contains("    longName=Corvane Spot at 2.0.0.10\n    upgradeStatus=" + status + "\n\n"),
+             r.out.constData());
+    if (status == "upgrade-required") {
+        QVERIFY(r.out.endsWith("\n1 fixtures to update\n########################################\n"
+                               "Skipped update of fixture at 2.0.0.10 due to -t flag\n"));
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.status, 0);
+    } else {
+        QVERIFY(r.out.endsWith("upgradeStatus=" + status + "\n\n"));
+        QCOMPARE(r.err, QByteArray("Error: no fixture to update.\n"));
+        QCOMPARE(r.status, 1);
+    }
+    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+}
+
+void TestUtilityPollRig::duplicateReplyReportedOnce()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"duplicate", true}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility({});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(journalWhere(rig.journal(), "out", "ArtPollReply").size(), 2);
+}
+
+void TestUtilityPollRig::replySize_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("206 bytes") << 206 << false;
+    QTest::newRow("207 bytes") << 207 << true;
+}
+
+void TestUtilityPollRig::replySize()
+{
+    QFETCH(int, size);
+    QFETCH(bool, reported);
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"truncate", size}}), qPrintable(rig.lastError()));
+    const UtilityRun r = runUtility({"-d", "2.0.0.10"});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + (reported ? expectedReport({2, 0, 0, 10}, "1.2.3") : QByteArray()) + "\n");
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 1);
+}
+
+void TestUtilityPollRig::senderOutsideNetworkIgnored()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"fromIp", "10.0.0.10"}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility({});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + "\n");
+    QCOMPARE(r.err, QByteArray());
+    const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(sent.first().value("src").toString().startsWith("10.0.0.10"), qPrintable(sent.first().value("src").toString()));
+}
+
+void TestUtilityPollRig::addressFieldDiffersFromSender()
+{
+    // Sent from 2.0.0.99, naming 2.0.0.10: reported with the field's address.
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"fromIp", "2.0.0.99"}}), qPrintable(rig.lastError()));
+    const UtilityRun r = runUtility({});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.err, QByteArray());
+}
+
+void TestUtilityPollRig::addressFieldOutsideNetworkIgnored()
+{
+    // A reply that would point an upload at 10.0.0.10.
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10", "1.2.3", 0x7FF0)}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"corrupt", QJsonObject{{"offset", 10}, {"value", 10}}}}),
+             qPrintable(rig.lastError()));
+    AlfSpec s;
+    s.version = 0;
+    QVERIFY(writeFile("any.alf", makeAlf(s)));
+    const UtilityRun r = runUtility({"-f", "any.alf", "-s", "2.0.0.1", "-d", "2.0.0.10"});
+    QVERIFY(r.finished);
+    QVERIFY2(!r.out.contains("Fixture detected:"), r.out.constData());
+    QCOMPARE(r.err, QByteArray("Error: reply from 2.0.0.10 names the address 10.0.0.10 outside the network, ignored\n"
+                               "Error: no fixture to update.\n"));
+    QCOMPARE(r.status, 1);
+    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+}
+
+void TestUtilityPollRig::broadcastReplyFound()
+{
+    QJsonObject f = simFixture("2.0.0.10");
+    f.insert("pollReply", "broadcast");
+    QVERIFY2(loadFixtures(rig, {f}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility({});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.err, QByteArray());
+    const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(sent.first().value("dst").toString().contains("255"), qPrintable(sent.first().value("dst").toString()));
+}
+
+void TestUtilityPollRig::broadcastSocketUnavailable()
+{
+    // Another program holds the broadcast address's port: the utility says
+    // so and still reads the replies that come by unicast.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(QStringLiteral("2.255.255.255")), 6454, QUdpSocket::DontShareAddress));
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    const UtilityRun r = runUtility({"-s ", "2.0.0.1"});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.err, QByteArray("Error: cannot receive broadcast replies on 2.255.255.255: Address already in use; "
+                               "reading unicast replies only\n"));
+    QCOMPARE(r.status, 1);
+}
+
+void TestUtilityPollRig::pollBoundedUnderFlood()
+{
+    // A console's ArtDmx (short frames, which the poll reads and drops), a
+    // hundred a second for longer than the poll: the poll still ends after
+    // its nominal 3 s (the bounds only tell an ended poll from one that
+    // follows the flood).
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 10}, {"slots", 100}}),
+             qPrintable(rig.lastError()));
+    const UtilityRun r = runUtility({});
+    QVERIFY(r.finished);
+    qInfo("poll under an ArtDmx flood took %lld ms", r.elapsedMs);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QVERIFY2(r.elapsedMs >= 2900, "the poll ended before its 3 s");
+    QVERIFY2(r.elapsedMs < 6000, "the poll followed the flood instead of ending after 3 s");
+}
+
+void TestUtilityPollRig::destinationStopsAtFirstFixture()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10"), simFixture("2.0.0.11")}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.11"}, {"to", "2.0.0.1"}, {"count", 300}, {"intervalMs", 10}}),
+             qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility({"-s ", "2.0.0.1", "-d", "2.0.0.10"});
+    QVERIFY(r.finished);
+    qInfo("poll with -d took %lld ms", r.elapsedMs);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.status, 1);
+    // Ends with the first fixture, well before the 3 s of a full poll.
+    QVERIFY2(r.elapsedMs < 2500, "the poll did not stop at the first fixture");
+    const QList<QJsonObject> polls = journalWhere(rig.journal(), "in", "ArtPoll");
+    QCOMPARE(polls.size(), 1);
+    QVERIFY(polls.first().value("dst").toString().startsWith("2.0.0.10:"));
+}
+
+void TestUtilityPollRig::unknownSourceAddress()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility({"-s", "2.0.0.77"});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile);
+    QCOMPARE(r.err, QByteArray("Error: Unable to find matching network interface\n"));
+    QCOMPARE(r.status, 1);
+    QVERIFY(journalWhere(rig.journal(), "in", "ArtPoll").isEmpty());
+}
+
+void TestUtilityPollRig::multipleWithoutMulti()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10", "1.0.0"), simFixture("2.0.0.11", "1.0.0")}),
+             qPrintable(rig.lastError()));
+    AlfSpec s;
+    s.version = 0x0200;
+    QVERIFY(writeFile("two.alf", makeAlf(s)));
+    const UtilityRun r = runUtility({"-f", "two.alf"});
+    QVERIFY(r.finished);
+    QVERIFY2(r.out.endsWith("\n2 fixtures to update\n"), r.out.constData());
+    QCOMPARE(r.err, QByteArray("Error: multiple fixtures detected.\n# Connect only one, or specify which to use with -d, "
+                               "or use -m to allow multiple upload.\n"));
+    QCOMPARE(r.status, 1);
+    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+}
+
+void TestUtilityPollRig::testRunSkipsAll()
+{
+    // Sorted by the last octet first: 2.0.1.5 before 2.0.0.6.
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.6", "1.0.0"), simFixture("2.0.1.5", "1.0.0")}),
+             qPrintable(rig.lastError()));
+    AlfSpec s;
+    s.version = 0x0200;
+    QVERIFY(writeFile("two.alf", makeAlf(s)));
+    const UtilityRun r = runUtility({"-t", "-m", "-f", "two.alf"});
+    QVERIFY(r.finished);
+    QVERIFY2(r.out.startsWith(kUtilityBanner + "# TEST RUN MODE\nOpened ALF file two.alf: \n"), r.out.constData());
+    QVERIFY2(r.out.endsWith("\n2 fixtures to update\n"
+                            "########################################\n"
+                            "Skipped update of fixture at 2.0.1.5 due to -t flag\n"
+                            "########################################\n"
+                            "Skipped update of fixture at 2.0.0.6 due to -t flag\n"),
+             r.out.constData());
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+}
+
+CORVANE_TEST_MAIN_CORE(TestUtilityPollRig)
+#include "test_utility_poll_rig.moc"

@@ -1,0 +1,340 @@
+// Firmware uploads to the simulator, which reassembles what it receives.
+#include "test-main.h"
+#include "utility-rig.h"
+
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+// A file of exactly `blocks` 1024-byte blocks, less `shortBy` bytes in the last.
+QByteArray uploadFile(int blocks, int shortByWords = 0, int seed = 1)
+{
+    AlfSpec s;
+    s.version = 0x0200;
+    s.oemTable = {0x1234};
+    s.name = "Upload test";
+    s.data = patternData(blocks * 512 - 530 - shortByWords, seed);
+    return makeAlf(s);
+}
+
+QByteArray progressOf(const QByteArray& out)
+{
+    const int at = out.indexOf("    progress=");
+    if (at < 0)
+        return QByteArray();
+    const QByteArray rest = out.mid(at + 13);
+    const int end = rest.indexOf("#");
+    return end < 0 ? rest : rest.left(end);
+}
+
+QList<QJsonObject> blocksReceived(RigClient& rig) { return journalWhere(rig.journal(), "in", "ArtFirmwareMaster"); }
+} // namespace
+
+class TestUtilityUploadRig : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void largeFileArrivesWhole();
+    void fiveBlocksExactOutput();
+    void lastBlockPaddedOnTheWire();
+    void faults_data();
+    void faults();
+    void twoFixturesOneAfterTheOther();
+    void firstFailsSecondSucceeds();
+
+private:
+    RigClient rig;
+};
+
+void TestUtilityUploadRig::initTestCase() { REQUIRE_RIG(rig); }
+
+void TestUtilityUploadRig::init()
+{
+    QVERIFY(rig.clearFaults());
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10", "1.0.0")}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+}
+
+void TestUtilityUploadRig::largeFileArrivesWhole()
+{
+    // 260 blocks: the block id wraps at 256; the last block is 300 bytes short.
+    const QByteArray file = uploadFile(260, 150);
+    QVERIFY(writeFile("large.alf", file));
+    const UtilityRun r = runUtility({"-f", "large.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"}, 120000);
+    QVERIFY(r.finished);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    // A loaded machine may make the simulator miss a 50 ms reply wait now
+    // and then; such a block shows "T" and is sent again.
+    static const QRegularExpression progress(QStringLiteral("^F(T)* (-(T)* ){258}L(T)*G\\n$"));
+    QVERIFY2(progress.match(QString::fromLatin1(progressOf(r.out))).hasMatch(), progressOf(r.out).constData());
+    QVERIFY(r.out.contains("    blockCount=260\n    progress=F"));
+    QVERIFY(r.out.endsWith("LG\n# Firmware uploaded successfully\n"));
+
+    const QByteArray got = rig.firmware("2.0.0.10");
+    QVERIFY2(got.size() >= file.size(), qPrintable(QString::number(got.size())));
+    QCOMPARE(got.left(file.size()), file);
+    QCOMPARE(got.mid(file.size()), QByteArray(got.size() - file.size(), '\0'));
+    qInfo("the fixture kept %lld bytes for a file of %lld", qint64(got.size()), qint64(file.size()));
+
+    // Each block as the fixture received it; a block sent again repeats the one before.
+    QList<QJsonObject> blocks;
+    QList<QByteArray> heads;
+    for (const QJsonObject& b : blocksReceived(rig)) {
+        const QByteArray head = QByteArray::fromHex(journalHex(b));
+        if (!heads.isEmpty() && head == heads.last())
+            continue;
+        blocks << b;
+        heads << head;
+    }
+    QCOMPARE(blocks.size(), 260);
+    // The blocks on the wire: the file, then zeros to the end of the last block.
+    QByteArray wire;
+    for (const QByteArray& head : heads) {
+        QCOMPARE(head.size(), 1064);
+        wire += head.mid(40);
+    }
+    QCOMPARE(wire.left(file.size()), file);
+    QCOMPARE(wire.mid(file.size()), QByteArray(260 * 1024 - file.size(), '\0'));
+    const quint32 words = quint32(file.size() / 2);
+    QByteArray length(4, '\0');
+    qToBigEndian(words, length.data());
+    qint64 previous = -1;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const QByteArray& head = heads[i];
+        QCOMPARE(blocks[i].value("size").toInt(), 1064);
+        QCOMPARE(head.left(14), QByteArray("Art-Net\0\0\xf2\0\x0e\0\0", 14));
+        QCOMPARE(int(quint8(head[14])), i == 0 ? 0 : i == 259 ? 2 : 1);
+        QCOMPARE(int(quint8(head[15])), i % 256);
+        QCOMPARE(head.mid(16, 4), length);
+        QCOMPARE(head.mid(20, 20), QByteArray(20, '\0'));
+        // At least the 50 ms pause after each acknowledged block.
+        const qint64 t = qint64(blocks[i].value("t").toDouble());
+        if (previous >= 0)
+            QVERIFY2(t - previous >= 50, qPrintable(QStringLiteral("block %1 came %2 ms after the one before").arg(i).arg(t - previous)));
+        previous = t;
+    }
+}
+
+void TestUtilityUploadRig::fiveBlocksExactOutput()
+{
+    const QByteArray file = uploadFile(5);
+    QVERIFY(writeFile("five.alf", file));
+    const UtilityRun r = runUtility({"-f", "five.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"});
+    QVERIFY(r.finished);
+    const QByteArray sum = QByteArray::number(quint8(file[0]) << 8 | quint8(file[1]), 16).rightJustified(4, '0');
+    QCOMPARE(r.out, kUtilityBanner + "Opened ALF file five.alf: \n    name=Upload test\n    version=2.0.0\n"
+                                     "    data_checksum=0x" + sum + "\n    data_length=2030W\n"
+                                     "    oemCodes=< 0x1234 >\n    blockCount=5\n"
+                                     "########################################\n" +
+                        expectedReport({2, 0, 0, 10}, "1.0.0", 0x1234, "upgrade-required") +
+                        "\n1 fixtures to update\n"
+                        "########################################\n"
+                        "Uploading to fixture at 2.0.0.10:\n"
+                        "    blockCount=5\n"
+                        "    progress=F - - - LG\n"
+                        "# Firmware uploaded successfully\n");
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+    QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("2.0.0"));
+}
+
+void TestUtilityUploadRig::lastBlockPaddedOnTheWire()
+{
+    // The simulator keeps the firmware without the padding, so this fixture
+    // is played by the test itself, on the PC namespace's loopback, to see
+    // the datagrams whole.
+    QUdpSocket fixture;
+    QVERIFY(fixture.bind(QHostAddress(QStringLiteral("127.0.0.2")), 6454));
+    QList<QByteArray> masters;
+    QObject::connect(&fixture, &QUdpSocket::readyRead, [&] {
+        while (fixture.hasPendingDatagrams()) {
+            const QNetworkDatagram d = fixture.receiveDatagram(2048);
+            const QByteArray b = d.data();
+            if (b.size() < 10 || !b.startsWith(QByteArray("Art-Net\0", 8)))
+                continue;
+            if (b[8] == 0x00 && b[9] == 0x20) { // ArtPoll: a 239-byte reply for 127.0.0.2
+                QByteArray reply(239, '\0');
+                reply.replace(0, 10, QByteArray("Art-Net\0\x00\x21", 10));
+                reply.replace(10, 4, QByteArray("\x7f\x00\x00\x02", 4));
+                reply[16] = 1;
+                reply.replace(20, 2, QByteArray("\x12\x34", 2));
+                reply.replace(24, 2, QByteArray("\xf0\x7f", 2));
+                fixture.writeDatagram(reply, d.senderAddress(), 6454);
+            } else if (quint8(b[8]) == 0x00 && quint8(b[9]) == 0xF2) {
+                masters << b;
+                QByteArray reply(36, '\0');
+                reply.replace(0, 10, QByteArray("Art-Net\0\x00\xf3", 10));
+                reply[11] = 14;
+                reply[14] = b[14] == 2 ? 1 : 0;
+                fixture.writeDatagram(reply, d.senderAddress(), 6454);
+            }
+        }
+    });
+    // Three blocks, the last one carrying 2 bytes of the file.
+    AlfSpec s;
+    s.version = 0x0200;
+    s.oemTable = {0x1234};
+    s.data = patternData(495, 3);
+    const QByteArray file = makeAlf(s);
+    QVERIFY(writeFile("padded.alf", file));
+
+    QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), {"-f", "padded.alf", "-s", "127.0.0.1", "-d", "127.0.0.2"});
+    loop.exec();
+    QCOMPARE(p.state(), QProcess::NotRunning);
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY2(out.endsWith("    blockCount=3\n    progress=F - LG\n# Firmware uploaded successfully\n"), out.constData());
+    QCOMPARE(p.exitCode(), 0);
+
+    QCOMPARE(masters.size(), 3);
+    QByteArray sent;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(masters[i].size(), 1064);
+        QCOMPARE(int(masters[i][14]), i == 0 ? 0 : i == 1 ? 1 : 2);
+        QCOMPARE(masters[i].mid(16, 4), QByteArray::fromHex("00000401")); // 495 + 530 words
+        sent += masters[i].mid(40);
+    }
+    QCOMPARE(sent.left(file.size()), file);
+    QCOMPARE(sent.mid(file.size()), QByteArray(1022, '\0'));
+}
+
+void TestUtilityUploadRig::faults_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<bool>("flood");
+    QTest::addColumn<QByteArray>("progress");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<int>>("blockIds"); // block ids as the fixture received them
+
+    const QByteArray failed = "Error: Firmware upload failed.\n";
+    const QList<int> once = {0, 1, 2, 3, 4};
+    const QList<int> secondAgain = {0, 1, 2, 2, 3, 4};
+    QTest::newRow("middle acknowledgement dropped once")
+        << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 2}, {"dropFirst", 1}} << false
+        << QByteArray("F - -T - LG\n") << QByteArray() << 0 << secondAgain;
+    QTest::newRow("acknowledgement 60 ms late")
+        << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 2}, {"delayMs", 60}, {"times", 1}} << false
+        << QByteArray("F - -T - LG\n") << QByteArray() << 0 << secondAgain;
+    QTest::newRow("first block never acknowledged")
+        << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 0}, {"drop", true}} << false
+        << QByteArray("FTTT\n\n") << failed << 1 << QList<int>{0, 0, 0};
+    QTest::newRow("FirmFail") << QJsonObject{{"block", 1}, {"replyType", 0xFF}} << false << QByteArray("F -B\n\n")
+                              << "    Error: unexpected reply type=255\n" + failed << 1 << QList<int>{0, 1};
+    QTest::newRow("FirmAllGood to a middle block")
+        << QJsonObject{{"block", 1}, {"replyType", 1}} << false << QByteArray("F -B\n\n")
+        << "    Error: unexpected reply type=1\n" + failed << 1 << QList<int>{0, 1};
+    QTest::newRow("FirmBlockGood to the last block")
+        << QJsonObject{{"block", "last"}, {"replyType", 0}} << false << QByteArray("F - - - L \n") << QByteArray() << 0
+        << once;
+    QTest::newRow("reply from another address")
+        << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 2}, {"fromIp", "2.0.0.99"}, {"times", 1}} << false
+        << QByteArray("F - -T - LG\n") << QByteArray() << 0 << secondAgain;
+    QTest::newRow("35-byte reply")
+        << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 2}, {"truncate", 35}, {"times", 1}} << false
+        << QByteArray("F - -T - LG\n") << QByteArray() << 0 << secondAgain;
+    QTest::newRow("protocol version 13")
+        << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 2}, {"corrupt", QJsonObject{{"offset", 11}, {"value", 13}}},
+                       {"times", 1}}
+        << false << QByteArray("F - -T - LG\n") << QByteArray("    Reply has unexpected artnet protocol version\n") << 0
+        << secondAgain;
+    QTest::newRow("ArtDmx flood during the upload") << QJsonObject{} << true << QByteArray("F - - - LG\n") << QByteArray()
+                                                    << 0 << once;
+}
+
+void TestUtilityUploadRig::faults()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(bool, flood);
+    QFETCH(QByteArray, progress);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+    QFETCH(QList<int>, blockIds);
+
+    const QByteArray file = uploadFile(5);
+    QVERIFY(writeFile("fault.alf", file));
+    if (!fault.isEmpty())
+        QVERIFY2(rig.setFault("2.0.0.10", fault), qPrintable(rig.lastError()));
+    if (flood)
+        QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 200}, {"intervalMs", 2}}),
+                 qPrintable(rig.lastError()));
+    const UtilityRun r = runUtility({"-f", "fault.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"});
+    QVERIFY(r.finished);
+    QVERIFY2(r.out.contains("\n    blockCount=5\n    progress=" + progress), r.out.constData());
+    QCOMPARE(r.out.endsWith("# Firmware uploaded successfully\n"), status == 0);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.status, status);
+    QList<int> ids;
+    for (const QJsonObject& b : blocksReceived(rig))
+        ids << int(quint8(QByteArray::fromHex(journalHex(b))[15]));
+    QCOMPARE(ids, blockIds);
+    if (status == 0)
+        QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+}
+
+void TestUtilityUploadRig::twoFixturesOneAfterTheOther()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.11", "1.0.0"), simFixture("2.0.0.10", "1.0.0")}),
+             qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const QByteArray file = uploadFile(3, 7, 5);
+    QVERIFY(writeFile("multi.alf", file));
+    const UtilityRun r = runUtility({"-m", "-f", "multi.alf"});
+    QVERIFY(r.finished);
+    QVERIFY2(r.out.contains("\n2 fixtures to update\n"
+                            "########################################\n"
+                            "Uploading to fixture at 2.0.0.10:\n"
+                            "    blockCount=3\n"
+                            "    progress=F - LG\n"
+                            "# Firmware uploaded successfully\n"
+                            "########################################\n"
+                            "Uploading to fixture at 2.0.0.11:\n"
+                            "    blockCount=3\n"
+                            "    progress=F - LG\n"
+                            "# Firmware uploaded successfully\n"),
+             r.out.constData());
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+    QCOMPARE(rig.firmware("2.0.0.11").left(file.size()), file);
+    // One after the other: every block of the first before any of the second.
+    QStringList order;
+    for (const QJsonObject& b : blocksReceived(rig))
+        order << b.value("ip").toString();
+    QCOMPARE(order, QStringList({"2.0.0.10", "2.0.0.10", "2.0.0.10", "2.0.0.11", "2.0.0.11", "2.0.0.11"}));
+}
+
+void TestUtilityUploadRig::firstFailsSecondSucceeds()
+{
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10", "1.0.0"), simFixture("2.0.0.11", "1.0.0")}),
+             qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"block", 1}, {"replyType", 0xFF}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const QByteArray file = uploadFile(3, 7, 9);
+    QVERIFY(writeFile("multi.alf", file));
+    const UtilityRun r = runUtility({"-f", "multi.alf", "-m"});
+    QVERIFY(r.finished);
+    QVERIFY2(r.out.contains("Uploading to fixture at 2.0.0.10:\n"
+                            "    blockCount=3\n"
+                            "    progress=F -B\n\n"
+                            "########################################\n"
+                            "Uploading to fixture at 2.0.0.11:\n"
+                            "    blockCount=3\n"
+                            "    progress=F - LG\n"
+                            "# Firmware uploaded successfully\n"),
+             r.out.constData());
+    QCOMPARE(r.err, QByteArray("    Error: unexpected reply type=255\nError: Firmware upload failed.\n"));
+    QCOMPARE(r.status, 1);
+    QCOMPARE(rig.firmware("2.0.0.11").left(file.size()), file);
+}
+
+CORVANE_TEST_MAIN_CORE(TestUtilityUploadRig)
+#include "test_utility_upload_rig.moc"

@@ -1,0 +1,111 @@
+#pragma once
+
+// Helpers of the utility's network tests: they run inside tools/rig, where
+// the PC side has 2.0.0.1/8 and the simulator answers for the fixtures.
+#include "alf-maker.h"
+#include "rig-client.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+struct UtilityRun {
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+    qint64 elapsedMs = 0;
+    bool finished = false;
+};
+
+inline UtilityRun runUtility(const QStringList& args, int timeoutMs = 60000)
+{
+    UtilityRun r;
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), args);
+    r.finished = p.waitForFinished(timeoutMs);
+    r.elapsedMs = clock.elapsed();
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// Fails the test at once (with the reason) when the rig is missing, so that a
+// network test never runs on the host's own network.
+#define REQUIRE_RIG(rig)                                                                                  \
+    do {                                                                                                  \
+        if (qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"))                                           \
+            QFAIL("no rig: this test runs only under tools/rig in private network namespaces");           \
+        QVERIFY2((rig).isAvailable(), qPrintable((rig).lastError()));                                     \
+    } while (0)
+
+inline QJsonObject simFixture(const QString& ip, const QString& firmware = QStringLiteral("1.2.3"),
+                              int oem = 0x1234, int esta = 0x7FF0)
+{
+    return QJsonObject{{"ip", ip},
+                       {"firmware", firmware},
+                       {"oem", oem},
+                       {"estaMan", esta},
+                       {"shortName", QStringLiteral("Spot %1").arg(ip.section('.', 3))},
+                       {"longName", QStringLiteral("Corvane Spot at %1").arg(ip)}};
+}
+
+inline bool loadFixtures(RigClient& rig, const QList<QJsonObject>& fixtures)
+{
+    QJsonArray a;
+    for (const QJsonObject& f : fixtures)
+        a.append(f);
+    return rig.loadJson(QJsonObject{{"fixtures", a}});
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+inline QByteArray journalHex(const QJsonObject& e)
+{
+    return e.value("hex").toString().toLatin1().replace(' ', "").replace(':', "").toLower();
+}
+
+inline QList<QJsonObject> journalWhere(const QList<QJsonObject>& j, const QString& dir, const QString& kind)
+{
+    QList<QJsonObject> r;
+    for (const QJsonObject& e : j)
+        if (e.value("dir").toString() == dir && e.value("kind").toString() == kind)
+            r << e;
+    return r;
+}
+
+inline const QByteArray kUtilityBanner = "# Lumivex Art-Net Fixture Firmware Update Utility (version 0.7 Win32)\n";
+
+// The report the utility prints for simFixture(ip, firmware, oem) (its MAC
+// is the simulator's default 02:00 followed by the address).
+inline QByteArray expectedReport(const QList<int>& ip, const QByteArray& version, int oem = 0x1234,
+                                 const QByteArray& status = QByteArray())
+{
+    const QByteArray dotted =
+        QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.' + QByteArray::number(ip[2]) + '.' +
+        QByteArray::number(ip[3]);
+    QByteArray mac = "02:00";
+    for (int b : ip)
+        mac += ':' + QByteArray::number(b, 16).rightJustified(2, '0');
+    QByteArray r = "Fixture detected:\n    ip=" + dotted + "\n    mac=" + mac + "\n    estaMan=0x7ff0\n    oemCode=0x" +
+                   QByteArray::number(oem, 16).rightJustified(4, '0') + "\n    version=" + version +
+                   "\n    portName=Spot " + QByteArray::number(ip[3]) + "\n    longName=Corvane Spot at " + dotted + "\n";
+    if (!status.isEmpty())
+        r += "    upgradeStatus=" + status + "\n";
+    return r;
+}
