@@ -44,7 +44,8 @@ int probe(const QString& mode, int expected)
     QSet<QString> seen;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 2000 && seen.size() < expected) {
+    // Generous under the sanitizer build; the loop ends as soon as every node has answered.
+    while (t.elapsed() < 6000 && seen.size() < expected) {
         if (s.waitForReadyRead(50))
             while (s.hasPendingDatagrams()) {
                 const QNetworkDatagram d = s.receiveDatagram();

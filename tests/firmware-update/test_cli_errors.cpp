@@ -22,7 +22,7 @@ const QByteArray kHelp =
     "    Show help message:     -h\n";
 } // namespace
 
-class TestCliHost : public QObject {
+class TestCliErrors : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -30,7 +30,7 @@ private slots:
     void run();
 };
 
-void TestCliHost::initTestCase()
+void TestCliErrors::initTestCase()
 {
     AlfSpec bad;
     bad.name = "Bad";
@@ -47,7 +47,7 @@ void TestCliHost::initTestCase()
     s.close();
 }
 
-void TestCliHost::run_data()
+void TestCliErrors::run_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("out");
@@ -75,7 +75,7 @@ void TestCliHost::run_data()
         << QByteArray("Error: data checksum is invalid (expected=0x1111 actual=0xf9fb)\n") << 1;
 }
 
-void TestCliHost::run()
+void TestCliErrors::run()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, out);
@@ -91,5 +91,5 @@ void TestCliHost::run()
     QCOMPARE(p.exitCode(), status);
 }
 
-CORVANE_TEST_MAIN_CORE(TestCliHost)
-#include "test_cli_host.moc"
+CORVANE_TEST_MAIN_CORE(TestCliErrors)
+#include "test_cli_errors.moc"
