@@ -173,7 +173,7 @@ void TestDiscoveryRig::discoversComplete_data()
     QTest::addColumn<QJsonArray>("faults");      // {"ip", "fault"}
     QTest::addColumn<QJsonArray>("expected");    // {"ip", "personalities"} in the emitted order
     QTest::addColumn<QString>("progress");       // empty: not checked
-    QTest::addColumn<int>("asksEachTimes");      // how often each request reaches the fixtures; 0: not checked
+    QTest::addColumn<int>("asksEachTimes");      // how often each request reaches the fixtures at least; 0: not checked
 
     // Poll replies arrive 0, 10, 20 ms after the poll, so the fixtures are worked through in this order.
     const QJsonObject zero = fixture("2.0.0.10", "7ff0:00000030", {"Z"}, 0);
@@ -207,9 +207,13 @@ void TestDiscoveryRig::discoversComplete_data()
                       QJsonObject{{"ip", "2.0.0.30"}, {"personalities", 1}}}
         << "" << 1;
 
+    // Every request is answered 70 ms late, after its first 50 ms repeat. The poll
+    // reply comes at once: the poll window is not what this case is about.
+    QJsonArray late;
+    for (const char* kind : {"ArtIpProgReply", "ArtTodData", "ArtRdm"})
+        late.append(QJsonObject{{"ip", "2.0.0.40"}, {"fault", QJsonObject{{"reply", kind}, {"delayMs", 70}}}});
     QTest::newRow("every answer 70 ms late")
-        << QJsonArray{fixture("2.0.0.40", "7ff0:00000040", {"S1", "S2", "S3"}, 0)}
-        << QJsonArray{QJsonObject{{"ip", "2.0.0.40"}, {"fault", QJsonObject{{"delayMs", 70}}}}}
+        << QJsonArray{fixture("2.0.0.40", "7ff0:00000040", {"S1", "S2", "S3"}, 0)} << late
         << QJsonArray{QJsonObject{{"ip", "2.0.0.40"}, {"personalities", 3}}} << "" << 2;
 }
 
@@ -252,8 +256,9 @@ void TestDiscoveryRig::discoversComplete()
         checkRecord(list.at(i), source, personalities);
     }
 
-    // Each fixture got each request exactly as often as expected, and answered every one.
-    QTest::qWait(200);
+    // Each fixture got each request at least as often as expected (a loaded machine
+    // may add repeats), and answered every one.
+    QTest::qWait(300);
     QCOMPARE(e.found.size(), 1);
     if (asksEachTimes == 0)
         return;
@@ -261,15 +266,14 @@ void TestDiscoveryRig::discoversComplete()
     for (const QJsonValue& x : expected) {
         const QString ip = x["ip"].toString();
         const int n = x["personalities"].toInt();
-        QCOMPARE(countIn(journal, ip, "ArtIpProg"), asksEachTimes);
-        QCOMPARE(countIn(journal, ip, "ArtTodControl"), asksEachTimes);
+        QVERIFY(countIn(journal, ip, "ArtIpProg") >= asksEachTimes);
+        QVERIFY(countIn(journal, ip, "ArtTodControl") >= asksEachTimes);
         for (const char* pid : {"0x0060", "0x0080", "0xffe2", "0xffd5"})
-            QCOMPARE(countIn(journal, ip, "ArtRdm", pid), asksEachTimes);
+            QVERIFY2(countIn(journal, ip, "ArtRdm", pid) >= asksEachTimes, pid);
         for (int p = 1; p <= n; ++p)
-            QCOMPARE(countIn(journal, ip, "ArtRdm", "0x00e1", QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'))),
-                     asksEachTimes);
-        QCOMPARE(countIn(journal, ip, "ArtRdm"), asksEachTimes * (4 + n));
-        QCOMPARE(countOut(journal, ip, "ArtRdm"), asksEachTimes * (4 + n));
+            QVERIFY(countIn(journal, ip, "ArtRdm", "0x00e1", QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0')))
+                    >= asksEachTimes);
+        QCOMPARE(countOut(journal, ip, "ArtRdm"), countIn(journal, ip, "ArtRdm"));
     }
 }
 

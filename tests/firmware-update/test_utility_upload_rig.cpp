@@ -102,7 +102,12 @@ void TestUtilityUploadRig::largeFileArrivesWhole()
     const quint32 words = quint32(file.size() / 2);
     QByteArray length(4, '\0');
     qToBigEndian(words, length.data());
-    qint64 previous = -1;
+    // Acknowledgements in the order the fixture sent them, stamped on the fixture's clock
+    // like the blocks, so the pause after each one is measured without any scheduling
+    // delay of the fixture's own in between.
+    QList<qint64> acks;
+    for (const QJsonObject& a : journalWhere(rig.journal(), "out", "ArtFirmwareReply"))
+        acks << qint64(a.value("t").toDouble());
     for (int i = 0; i < blocks.size(); ++i) {
         const QByteArray& head = heads[i];
         QCOMPARE(blocks[i].value("size").toInt(), 1064);
@@ -111,11 +116,17 @@ void TestUtilityUploadRig::largeFileArrivesWhole()
         QCOMPARE(int(quint8(head[15])), i % 256);
         QCOMPARE(head.mid(16, 4), length);
         QCOMPARE(head.mid(20, 20), QByteArray(20, '\0'));
-        // At least the 50 ms pause after each acknowledged block.
+        // At least the 50 ms pause after the acknowledgement of the block before.
         const qint64 t = qint64(blocks[i].value("t").toDouble());
-        if (previous >= 0)
-            QVERIFY2(t - previous >= 50, qPrintable(QStringLiteral("block %1 came %2 ms after the one before").arg(i).arg(t - previous)));
-        previous = t;
+        if (i > 0) {
+            qint64 ack = -1;
+            for (qint64 a : acks)
+                if (a < t) // the block's own acknowledgement can share its millisecond
+                    ack = a;
+            QVERIFY2(ack >= 0, qPrintable(QStringLiteral("no acknowledgement before block %1").arg(i)));
+            QVERIFY2(t - ack >= 50, qPrintable(QStringLiteral("block %1 came %2 ms after the acknowledgement before it")
+                                                   .arg(i).arg(t - ack)));
+        }
     }
 }
 
