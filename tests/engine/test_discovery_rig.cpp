@@ -5,6 +5,7 @@
 #include <QUdpSocket>
 
 #include "debug-lines.h"
+#include "discovery-replies.h"
 #include "rdm-discovery.h"
 #include "rig-client.h"
 #include "test-main.h"
@@ -23,6 +24,7 @@ private slots:
     void giveUpAfterSilentIpProg();
     void stopDuringThirdDescription();
     void restartAfterStopWithLateReply();
+    void broadcastTableOfDevices();
     void listenerOpensAndClosesWithTheSocket();
 
 private:
@@ -428,6 +430,49 @@ void TestDiscoveryRig::restartAfterStopWithLateReply()
     const QList<DeviceInfo> second = e.list(1);
     QCOMPARE(second.size(), 1);
     checkRecord(second.at(0), a, 2);
+}
+
+void TestDiscoveryRig::broadcastTableOfDevices()
+{
+    DebugLines log;
+    // Its poll reply and its table of RDM devices both go to the directed broadcast address.
+    QJsonObject loud = fixture("2.0.0.80", "7ff0:00000080", {"T1", "T2"}, 0);
+    loud.insert("pollReply", "broadcast");
+    loud.insert("mask", "255.0.0.0");
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{loud}}}), qPrintable(rig.lastError()));
+    // The simulator answers an ArtTodControl by unicast: drop those answers and
+    // have the fixture broadcast its table every 20 ms instead, for 4 s. Only
+    // the copy that follows the engine's ArtTodControl may count.
+    QVERIFY(rig.setFault("2.0.0.80", QJsonObject{{"reply", "ArtTodData"}, {"drop", true}}));
+    const QByteArray table = replies::todData({QStringLiteral("7ff000000080")}, 0x123);
+    QVERIFY2(rig.send(QJsonObject{{"kind", "raw"},
+                                  {"ip", "2.0.0.80"},
+                                  {"to", "2.255.255.255"},
+                                  {"count", 200},
+                                  {"intervalMs", 20},
+                                  {"hex", QString::fromLatin1(table.toHex())}}),
+             qPrintable(rig.lastError()));
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
+    // Removing the fixture ends its broadcasts.
+    const QList<QJsonObject> journal = rig.journal();
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{}}}), qPrintable(rig.lastError()));
+
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 1);
+    checkRecord(list.at(0), loud, 2);
+    // Taken once, in the step that asked for it; every other copy was ignored.
+    QCOMPARE(log.count("Extracted UID:  \"7ff000000080\""), 1);
+    int broadcastTables = 0;
+    for (const QJsonObject& entry : journal) {
+        if (entry.value("dir").toString() != "out" || entry.value("kind").toString() != "ArtTodData")
+            continue;
+        QCOMPARE(entry.value("dst").toString(), QStringLiteral("2.255.255.255:6454"));
+        ++broadcastTables;
+    }
+    QVERIFY(broadcastTables >= 1);
 }
 
 void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()
