@@ -270,13 +270,18 @@ void TestRdmDiscovery::restartWithinPollWindow()
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1"});
     h.net.fixtures = {a};
-    h.engine.startDiscoveryProcess();
-    QTest::qWait(30);
-    h.engine.stopDiscovery();
-    QCOMPARE(h.found.size(), 1);
+    // Armed before the first run's 100 ms poll window, so it always comes first,
+    // however late a loaded machine runs both.
+    int emittedByStop = -1;
+    QTimer::singleShot(30, &h.engine, [&] {
+        h.engine.stopDiscovery();
+        emittedByStop = int(h.found.size());
+        h.engine.startDiscoveryProcess();
+    });
     h.engine.startDiscoveryProcess();
     // The first run's poll window ends 70 ms into the second one and must do nothing.
     QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 2, 5000);
+    QCOMPARE(emittedByStop, 1);
     QTest::qWait(150);
     QCOMPARE(h.found.size(), 2);
     QCOMPARE(progressOf(h.progress), ProgressList(7, qMakePair(1, 1)));
