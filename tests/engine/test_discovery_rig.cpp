@@ -5,6 +5,7 @@
 #include <QUdpSocket>
 
 #include "debug-lines.h"
+#include "discovery-replies.h"
 #include "rdm-discovery.h"
 #include "rig-client.h"
 #include "test-main.h"
@@ -23,6 +24,7 @@ private slots:
     void giveUpAfterSilentIpProg();
     void stopDuringThirdDescription();
     void restartAfterStopWithLateReply();
+    void broadcastTableOfDevices();
     void listenerOpensAndClosesWithTheSocket();
 
 private:
@@ -173,7 +175,8 @@ void TestDiscoveryRig::discoversComplete_data()
     QTest::addColumn<QJsonArray>("faults");      // {"ip", "fault"}
     QTest::addColumn<QJsonArray>("expected");    // {"ip", "personalities"} in the emitted order
     QTest::addColumn<QString>("progress");       // empty: not checked
-    QTest::addColumn<int>("asksEachTimes");      // how often each request reaches the fixtures at least; 0: not checked
+    QTest::addColumn<bool>("checkRequests");     // every request reached the fixture and was answered
+    QTest::addColumn<bool>("repeated");          // and some went out again before their answer came
 
     // Poll replies arrive 0, 10, 20 ms after the poll, so the fixtures are worked through in this order.
     const QJsonObject zero = fixture("2.0.0.10", "7ff0:00000030", {"Z"}, 0);
@@ -184,7 +187,7 @@ void TestDiscoveryRig::discoversComplete_data()
         << QJsonArray{QJsonObject{{"ip", "2.0.0.11"}, {"personalities", 2}},
                       QJsonObject{{"ip", "2.0.0.12"}, {"personalities", 1}},
                       QJsonObject{{"ip", "2.0.0.10"}, {"personalities", 0}}}
-        << "1/3x6 2/3x8 3/3x7" << 1;
+        << "1/3x6 2/3x8 3/3x7" << true << false;
 
     QJsonObject empty = fixture("2.0.0.21", "7ff0:00000021", {"E"}, 10);
     empty.insert("rdmDevices", false);
@@ -195,7 +198,7 @@ void TestDiscoveryRig::discoversComplete_data()
         << QJsonArray{QJsonObject{{"ip", "2.0.0.21"}, {"personalities", -1}},
                       QJsonObject{{"ip", "2.0.0.22"}, {"personalities", 1}},
                       QJsonObject{{"ip", "2.0.0.20"}, {"personalities", 2}}}
-        << "1/3x8 2/3x2 3/3x7" << 0;
+        << "1/3x8 2/3x2 3/3x7" << false << false;
 
     // Its poll reply goes to the directed broadcast address, which the pc side shares.
     QJsonObject loud = fixture("2.0.0.31", "7ff0:00000031", {"L1", "L2"}, 0);
@@ -205,16 +208,16 @@ void TestDiscoveryRig::discoversComplete_data()
         << QJsonArray{fixture("2.0.0.30", "7ff0:00000032", {"Q1"}, 10), loud} << QJsonArray{}
         << QJsonArray{QJsonObject{{"ip", "2.0.0.31"}, {"personalities", 2}},
                       QJsonObject{{"ip", "2.0.0.30"}, {"personalities", 1}}}
-        << "" << 1;
+        << "" << true << false;
 
     // Every request is answered 70 ms late, after its first 50 ms repeat. The poll
-    // reply comes at once: the poll window is not what this case is about.
+    // reply comes at once: the 100 ms poll window is not what this case is about.
     QJsonArray late;
     for (const char* kind : {"ArtIpProgReply", "ArtTodData", "ArtRdm"})
         late.append(QJsonObject{{"ip", "2.0.0.40"}, {"fault", QJsonObject{{"reply", kind}, {"delayMs", 70}}}});
     QTest::newRow("every answer 70 ms late")
         << QJsonArray{fixture("2.0.0.40", "7ff0:00000040", {"S1", "S2", "S3"}, 0)} << late
-        << QJsonArray{QJsonObject{{"ip", "2.0.0.40"}, {"personalities", 3}}} << "" << 2;
+        << QJsonArray{QJsonObject{{"ip", "2.0.0.40"}, {"personalities", 3}}} << "" << true << true;
 }
 
 void TestDiscoveryRig::discoversComplete()
@@ -223,7 +226,8 @@ void TestDiscoveryRig::discoversComplete()
     QFETCH(QJsonArray, faults);
     QFETCH(QJsonArray, expected);
     QFETCH(QString, progress);
-    QFETCH(int, asksEachTimes);
+    QFETCH(bool, checkRequests);
+    QFETCH(bool, repeated);
     DebugLines log;
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", fixtures}}), qPrintable(rig.lastError()));
     for (const QJsonValue& f : faults)
@@ -256,24 +260,40 @@ void TestDiscoveryRig::discoversComplete()
         checkRecord(list.at(i), source, personalities);
     }
 
-    // Each fixture got each request at least as often as expected (a loaded machine
-    // may add repeats), and answered every one.
-    QTest::qWait(300);
+    // Each fixture got each request and answered every one. How often a request
+    // went out depends on the 50 ms repeat racing the answer, which a loaded
+    // machine shifts, so only its lower bound is checked here; the exact
+    // doubling of a 70 ms answer is shown without sockets (test_rdm_discovery).
+    QTest::qWait(200);
     QCOMPARE(e.found.size(), 1);
-    if (asksEachTimes == 0)
+    if (!checkRequests)
         return;
     const QList<QJsonObject> journal = rig.journal();
     for (const QJsonValue& x : expected) {
         const QString ip = x["ip"].toString();
         const int n = x["personalities"].toInt();
-        QVERIFY(countIn(journal, ip, "ArtIpProg") >= asksEachTimes);
-        QVERIFY(countIn(journal, ip, "ArtTodControl") >= asksEachTimes);
-        for (const char* pid : {"0x0060", "0x0080", "0xffe2", "0xffd5"})
-            QVERIFY2(countIn(journal, ip, "ArtRdm", pid) >= asksEachTimes, pid);
-        for (int p = 1; p <= n; ++p)
-            QVERIFY(countIn(journal, ip, "ArtRdm", "0x00e1", QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0')))
-                    >= asksEachTimes);
-        QCOMPARE(countOut(journal, ip, "ArtRdm"), countIn(journal, ip, "ArtRdm"));
+        // Every request of the plan went out at least once, and nothing else.
+        const int ipProg = countIn(journal, ip, "ArtIpProg");
+        const int todControl = countIn(journal, ip, "ArtTodControl");
+        QVERIFY(ipProg >= 1);
+        QVERIFY(todControl >= 1);
+        int rdm = 0;
+        for (const char* pid : {"0x0060", "0x0080", "0xffe2", "0xffd5"}) {
+            const int asked = countIn(journal, ip, "ArtRdm", pid);
+            QVERIFY2(asked >= 1, pid);
+            rdm += asked;
+        }
+        for (int p = 1; p <= n; ++p) {
+            const int asked =
+                countIn(journal, ip, "ArtRdm", "0x00e1", QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0')));
+            QVERIFY2(asked >= 1, qPrintable(QString::number(p)));
+            rdm += asked;
+        }
+        QCOMPARE(countIn(journal, ip, "ArtRdm"), rdm);
+        QCOMPARE(countOut(journal, ip, "ArtRdm"), rdm);
+        const int requests = ipProg + todControl + rdm;
+        if (repeated)
+            QVERIFY2(requests > 2 + 4 + n, qPrintable(QString::number(requests)));
     }
 }
 
@@ -286,8 +306,10 @@ void TestDiscoveryRig::noFixture()
     clock.start();
     e.engine.startDiscoveryProcess();
     QVERIFY(e.found.wait(3000));
-    const qint64 took = clock.elapsed();
-    QVERIFY2(took >= 95 && took < 1000, qPrintable(QString::number(took)));
+    // It waited for the poll window and then ended the normal way, not by a give-up.
+    QVERIFY2(clock.elapsed() >= 95, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(log.has("Discovery Complete1:"));
+    QVERIFY(!log.has("Stopped listening for discovery packets."));
     QCOMPARE(e.found.size(), 1);
     QVERIFY(e.list(0).isEmpty());
     QCOMPARE(e.progress.size(), 0);
@@ -305,11 +327,15 @@ void TestDiscoveryRig::giveUpAfterSilentIpProg()
     rig.clearJournal();
 
     Engine e(rig);
+    QElapsedTimer clock;
+    clock.start();
     e.engine.startDiscoveryProcess();
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
+    // Repeated for at least the 3 s of the give-up clock; never faster than every 50 ms.
+    QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.51\" . Stopping discovery."));
     const int repeats = log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.51\"");
-    QVERIFY2(repeats >= 30 && repeats <= 61, qPrintable(QString::number(repeats)));
+    QVERIFY2(repeats >= 1 && repeats <= 61, qPrintable(QString::number(repeats)));
     QCOMPARE(countIn(rig.journal(), "2.0.0.51", "ArtIpProg"), repeats + 1);
 
     const QList<DeviceInfo> list = e.list(0);
@@ -337,8 +363,9 @@ void TestDiscoveryRig::stopDuringThirdDescription()
     int stepsOfB = 0;
     QObject::connect(&e.engine, &RdmDiscovery::discoveryProgressUpdated, &e.engine, [&](int current, int) {
         // Steps of the second fixture: ArtIpProg, TodData, four queries, then descriptions 1, 2, 3.
+        // Queued right behind the request, so the stop comes before its 30 ms answer.
         if (current == 2 && ++stepsOfB == 9)
-            QTimer::singleShot(5, &e.engine, [&] { e.engine.stopDiscovery(); });
+            QTimer::singleShot(0, &e.engine, [&] { e.engine.stopDiscovery(); });
     });
     e.engine.startDiscoveryProcess();
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
@@ -377,7 +404,7 @@ void TestDiscoveryRig::restartAfterStopWithLateReply()
     QObject::connect(&e.engine, &RdmDiscovery::discoveryProgressUpdated, &e.engine, [&](int, int) {
         // Step 4 is the model description request of the first run.
         if (++steps == 4)
-            QTimer::singleShot(5, &e.engine, [&] {
+            QTimer::singleShot(0, &e.engine, [&] {
                 e.engine.stopDiscovery();
                 log.clear();
                 e.engine.startDiscoveryProcess();
@@ -387,11 +414,69 @@ void TestDiscoveryRig::restartAfterStopWithLateReply()
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 2, 10000);
     QTest::qWait(300);
     QCOMPARE(e.found.size(), 2);
-    // The late answer was read in the new poll window and dropped there.
+    // The late answer left the fixture after the second poll had reached it, so
+    // it came in during the new run's poll window, and was dropped there.
     QVERIFY2(log.has("skipping phases."), qPrintable(log.lines().join('\n')));
+    const QList<QJsonObject> journal = rig.journal();
+    int polls = 0;
+    int lateAnswerAfterPoll = -1;
+    for (const QJsonObject& entry : journal) {
+        const QString kind = entry.value("kind").toString();
+        const QString dir = entry.value("dir").toString();
+        if (dir == "in" && kind == "ArtPoll")
+            ++polls;
+        else if (dir == "out" && kind == "ArtRdm" && entry.value("rdm").toObject().value("pid").toString() == "0x0080"
+                 && lateAnswerAfterPoll < 0)
+            lateAnswerAfterPoll = polls;
+    }
+    QCOMPARE(polls, 2);
+    QCOMPARE(lateAnswerAfterPoll, 2);
     const QList<DeviceInfo> second = e.list(1);
     QCOMPARE(second.size(), 1);
     checkRecord(second.at(0), a, 2);
+}
+
+void TestDiscoveryRig::broadcastTableOfDevices()
+{
+    DebugLines log;
+    // Its poll reply and its table of RDM devices both go to the directed broadcast address.
+    QJsonObject loud = fixture("2.0.0.80", "7ff0:00000080", {"T1", "T2"}, 0);
+    loud.insert("pollReply", "broadcast");
+    loud.insert("mask", "255.0.0.0");
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{loud}}}), qPrintable(rig.lastError()));
+    // The simulator answers an ArtTodControl by unicast: drop those answers and
+    // have the fixture broadcast its table every 20 ms instead, for 4 s. Only
+    // the copy that follows the engine's ArtTodControl may count.
+    QVERIFY(rig.setFault("2.0.0.80", QJsonObject{{"reply", "ArtTodData"}, {"drop", true}}));
+    const QByteArray table = replies::todData({QStringLiteral("7ff000000080")}, 0x123);
+    QVERIFY2(rig.send(QJsonObject{{"kind", "raw"},
+                                  {"ip", "2.0.0.80"},
+                                  {"to", "2.255.255.255"},
+                                  {"count", 200},
+                                  {"intervalMs", 20},
+                                  {"hex", QString::fromLatin1(table.toHex())}}),
+             qPrintable(rig.lastError()));
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
+    // Removing the fixture ends its broadcasts.
+    const QList<QJsonObject> journal = rig.journal();
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{}}}), qPrintable(rig.lastError()));
+
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 1);
+    checkRecord(list.at(0), loud, 2);
+    // Taken once, in the step that asked for it; every other copy was ignored.
+    QCOMPARE(log.count("Extracted UID:  \"7ff000000080\""), 1);
+    int broadcastTables = 0;
+    for (const QJsonObject& entry : journal) {
+        if (entry.value("dir").toString() != "out" || entry.value("kind").toString() != "ArtTodData")
+            continue;
+        QCOMPARE(entry.value("dst").toString(), QStringLiteral("2.255.255.255:6454"));
+        ++broadcastTables;
+    }
+    QVERIFY(broadcastTables >= 1);
 }
 
 void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()

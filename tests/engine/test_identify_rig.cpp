@@ -217,13 +217,19 @@ void TestIdentifyRig::turnOffAfterTheDelay()
     QCOMPARE(addressPacketsBeforeMarkers(fixtures).size(), 5);
     rig.clearJournal();
 
+    qint64 switchedOff = 0;
     {
         LogCapture log;
+        switchedOff = QDateTime::currentMSecsSinceEpoch();
         identify.turnOffIdentify(nullptr, &table);
-        // A coarse timer fires at most 5 % early; nothing may come before.
-        QTest::qWait(4000);
-        QCOMPARE(addressArrivals(rig.journal()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 5, 10000);
+    }
+    // Nothing came before the pass: a coarse timer fires at most 5 % early. The
+    // simulator stamps each arrival with the same clock.
+    for (const QJsonObject& e : rig.journal()) {
+        if (e.value("dir").toString() == "in" && e.value("kind").toString() == "ArtAddress")
+            QVERIFY2(e.value("t").toDouble() >= double(switchedOff + 4275),
+                     qPrintable(QString::number(e.value("t").toDouble() - double(switchedOff))));
     }
     const QStringList passLines = LogCapture::lines().filter(QRegularExpression("^Row: "));
     QCOMPARE(passLines,

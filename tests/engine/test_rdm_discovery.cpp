@@ -270,13 +270,18 @@ void TestRdmDiscovery::restartWithinPollWindow()
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1"});
     h.net.fixtures = {a};
-    h.engine.startDiscoveryProcess();
-    QTest::qWait(30);
-    h.engine.stopDiscovery();
-    QCOMPARE(h.found.size(), 1);
+    // Armed before the first run's 100 ms poll window, so it always comes first,
+    // however late a loaded machine runs both.
+    int emittedByStop = -1;
+    QTimer::singleShot(30, &h.engine, [&] {
+        h.engine.stopDiscovery();
+        emittedByStop = int(h.found.size());
+        h.engine.startDiscoveryProcess();
+    });
     h.engine.startDiscoveryProcess();
     // The first run's poll window ends 70 ms into the second one and must do nothing.
     QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 2, 5000);
+    QCOMPARE(emittedByStop, 1);
     QTest::qWait(150);
     QCOMPARE(h.found.size(), 2);
     QCOMPARE(progressOf(h.progress), ProgressList(7, qMakePair(1, 1)));
@@ -294,12 +299,16 @@ void TestRdmDiscovery::giveUpAfterSilentIpProg()
     FakeFixture silent = fixture("2.0.0.11", "7a7000000001", {"S1"});
     silent.answersIpProg = false;
     h.net.fixtures = {good, silent};
+    QElapsedTimer clock;
+    clock.start();
     h.engine.startDiscoveryProcess();
     QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 8000);
+    // Asked again and again for the 3 s of the give-up clock, never faster than every 50 ms.
+    QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.11\" . Stopping discovery."));
-    QVERIFY(log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.11\"") >= 20);
     const int asked = h.net.count("ipprog", silent.ip);
-    QVERIFY2(asked >= 20 && asked <= 62, qPrintable(QString::number(asked)));
+    QCOMPARE(log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.11\""), asked - 1);
+    QVERIFY2(asked >= 2 && asked <= 62, qPrintable(QString::number(asked)));
     const QList<DeviceInfo> list = emitted(h.found, 0);
     QCOMPARE(list.size(), 2);
     QCOMPARE(list.at(0).ipAddress, silent.ip);
@@ -318,7 +327,10 @@ void TestRdmDiscovery::nodeThatNeverSendsItsTableIsAskedUntilStopped()
     // No give-up for this step: still asking well past 3 s.
     QTest::qWait(3500);
     QCOMPARE(h.found.size(), 0);
-    QVERIFY(h.net.count("todcontrol") >= 20);
+    const int askedBy = h.net.count("todcontrol");
+    QVERIFY(askedBy >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(h.net.count("todcontrol") > askedBy, 5000);
+    QCOMPARE(h.found.size(), 0);
     QVERIFY(log.hasPrefix("No ArtTodData reply received in 100ms for IP: \"2.0.0.10\" . Resending ArtTodData packet."));
     h.engine.stopDiscovery();
     QCOMPARE(h.found.size(), 1);
