@@ -13,6 +13,42 @@
 #include "startup.h"
 #include "test-main.h"
 
+namespace {
+// Sees the application's quit request when it is delivered.
+class QuitWatcher : public QObject {
+public:
+    QuitWatcher() { qApp->installEventFilter(this); }
+    bool quitSeen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            quitSeen = true;
+        return false;
+    }
+};
+
+// Clicks the logging button from inside the application's event loop, as a
+// user would. Returns the loop's result: 0 when the click asked the
+// application to quit, 99 when the click returned without quitting.
+int clickLoggingButton(QPushButton* button)
+{
+    QuitWatcher watcher;
+    QTimer::singleShot(0, button, [&watcher, button] {
+        button->click();
+        if (!watcher.quitSeen)
+            QCoreApplication::exit(99);
+    });
+    // Only against a hang; the answer never depends on it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(98); });
+    guard.start(120000);
+    return QCoreApplication::exec();
+}
+} // namespace
+
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
@@ -173,13 +209,7 @@ void TestStartup::loggingSwitch()
 
     ModalAnswerer answerer;
     answerer.answer(QMessageBox::StandardButton(answer));
-    QTimer::singleShot(0, logging, &QPushButton::click);
-    // The switch quits the event loop when it restarts; otherwise the guard ends it.
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(1500);
-    const int rc = QCoreApplication::exec();
+    const int rc = clickLoggingButton(logging);
 
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, title);
@@ -209,12 +239,7 @@ void TestStartup::restartFailureKeepsRunning()
     ModalAnswerer answerer;
     answerer.answer(QMessageBox::Yes);
     answerer.answer(QMessageBox::Ok);
-    QTimer::singleShot(0, logging, &QPushButton::click);
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(1500);
-    QCOMPARE(QCoreApplication::exec(), 99);
+    QCOMPARE(clickLoggingButton(logging), 99);
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Warning"));
     QCOMPARE(starts.size(), 1);
