@@ -1,14 +1,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
 #include <QtTest>
+#include <cstdio>
 
 #include "MainWindow.h"
 #include "app-seams.h"
 #include "modal-answerer.h"
+#include "rdm-patch.h"
 #include "settings.h"
 #include "startup.h"
 #include "test-main.h"
@@ -62,6 +66,9 @@ private slots:
     void loggingSwitch();
     void restartFailureKeepsRunning();
     void geometrySavedOnClose();
+    void restartHandsOnTheArguments_data();
+    void restartHandsOnTheArguments();
+    void patchLivesWithTheApplication();
 
 private:
     struct Start {
@@ -259,5 +266,109 @@ void TestStartup::geometrySavedOnClose()
     QCOMPARE(again.pos(), QPoint(130, 140));
 }
 
-CORVANE_TEST_MAIN(TestStartup)
+namespace {
+// Runs this test program again as a child in the same private folder; the
+// child does what `role` names and prints what it saw.
+QStringList runChild(const QString& role, const QStringList& arguments)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_STARTUP_CHILD"), role);
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        qWarning() << "child failed:" << child.readAllStandardError();
+        return {};
+    }
+    return QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+void printLine(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Child: switches logging on in a window of a run started with the arguments
+// it was given, and prints what the restart would start.
+int restartChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    appseams::setStartDetached([](const QString& program, const QStringList& arguments, const QString& wd) {
+        printLine(QStringLiteral("program=") + program);
+        for (const QString& argument : arguments)
+            printLine(QStringLiteral("argument=") + argument);
+        printLine(QStringLiteral("dir=") + wd);
+        return true;
+    });
+    appseams::setOpenUrl([](const QUrl&) { return false; });
+    MainWindow w;
+    ModalAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    const int rc = clickLoggingButton(w.findChild<QPushButton*>(QStringLiteral("loggingButton")));
+    printLine(QStringLiteral("loop=%1").arg(rc));
+    return 0;
+}
+
+// Child: the program-wide change object across the application's lifetime.
+int patchChild(int argc, char** argv)
+{
+    QPointer<RdmPatch> first;
+    {
+        QApplication app(argc, argv);
+        first = &patch();
+        printLine(QStringLiteral("same=%1").arg(&patch() == first.data()));
+        printLine(QStringLiteral("parentless=%1").arg(first->parent() == nullptr));
+        QObject::connect(first.data(), &QObject::destroyed, [] {
+            printLine(QStringLiteral("destroyed, application there=%1").arg(QCoreApplication::instance() != nullptr));
+        });
+    }
+    printLine(QStringLiteral("after the application, gone=%1").arg(first.isNull()));
+    return 0;
+}
+} // namespace
+
+void TestStartup::restartHandsOnTheArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("firmware path") << QStringList{QStringLiteral("/data/Spot 300 v1.2.3.alf")};
+    QTest::newRow("path and two more") << QStringList{QStringLiteral("fw.alf"), QStringLiteral("second one"),
+                                                      QStringLiteral("dritte-\u00e4")};
+}
+
+void TestStartup::restartHandsOnTheArguments()
+{
+    QFETCH(QStringList, arguments);
+    QStringList expected{QStringLiteral("program=") + QCoreApplication::applicationFilePath()};
+    for (const QString& argument : arguments)
+        expected << QStringLiteral("argument=") + argument;
+    expected << QStringLiteral("dir=") + QDir::currentPath() << QStringLiteral("loop=0");
+    QCOMPARE(runChild(QStringLiteral("restart"), arguments), expected);
+    QCOMPARE(QSettings(settingsOrganisation(), settingsApplication()).value(QStringLiteral("DebugMode")).toBool(), true);
+}
+
+void TestStartup::patchLivesWithTheApplication()
+{
+    const QStringList expected{QStringLiteral("same=1"), QStringLiteral("parentless=1"),
+                               QStringLiteral("destroyed, application there=1"),
+                               QStringLiteral("after the application, gone=1")};
+    QCOMPARE(runChild(QStringLiteral("patch"), {}), expected);
+}
+
+int main(int argc, char** argv)
+{
+    const QByteArray child = qgetenv("CORVANE_STARTUP_CHILD");
+    if (child == "restart")
+        return restartChild(argc, argv);
+    if (child == "patch")
+        return patchChild(argc, argv);
+    testenv::isolate();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartup tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "test_startup.moc"
