@@ -61,6 +61,8 @@ private slots:
 
     void firstStartDefaults();
     void applicationLook();
+    void paletteTable_data();
+    void paletteTable();
     void resourcesLoad();
     void loggingSwitch_data();
     void loggingSwitch();
@@ -126,33 +128,60 @@ void TestStartup::applicationLook()
     setUpApplicationLook(*qApp);
     QCOMPARE(QApplication::font().pointSize(), 14);
     QVERIFY(!QApplication::windowIcon().isNull());
+}
 
-    const QPalette p = QApplication::palette();
-    struct Role {
-        QPalette::ColorGroup group;
+void TestStartup::paletteTable_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QColor>("colour");
+
+    const QColor white(255, 255, 255);
+    const QColor grey(127, 127, 127);
+    struct Row {
         QPalette::ColorRole role;
+        const char* name;
         QColor colour;
+        QColor disabled; // invalid: as in the other groups
     };
-    const QList<Role> expected = {
-        {QPalette::Active, QPalette::Window, QColor(53, 53, 53)},
-        {QPalette::Inactive, QPalette::WindowText, Qt::white},
-        {QPalette::Active, QPalette::Base, QColor(25, 25, 25)},
-        {QPalette::Active, QPalette::AlternateBase, QColor(53, 53, 53)},
-        {QPalette::Active, QPalette::BrightText, Qt::red},
-        {QPalette::Active, QPalette::Link, QColor(42, 130, 218)},
-        {QPalette::Active, QPalette::Highlight, QColor(42, 130, 218)},
-        {QPalette::Active, QPalette::HighlightedText, Qt::black},
-        {QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127)},
-        {QPalette::Disabled, QPalette::Text, QColor(127, 127, 127)},
-        {QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127)},
-        {QPalette::Disabled, QPalette::Base, QColor(40, 40, 40)},
-        {QPalette::Disabled, QPalette::Button, QColor(40, 40, 40)},
-        {QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80)},
-        {QPalette::Disabled, QPalette::HighlightedText, QColor(127, 127, 127)},
-        {QPalette::Disabled, QPalette::Window, QColor(53, 53, 53)},
+    const QList<Row> rows = {
+        {QPalette::Window, "Window", QColor(53, 53, 53), QColor()},
+        {QPalette::WindowText, "WindowText", white, grey},
+        {QPalette::Base, "Base", QColor(25, 25, 25), QColor(40, 40, 40)},
+        {QPalette::AlternateBase, "AlternateBase", QColor(53, 53, 53), QColor()},
+        {QPalette::ToolTipBase, "ToolTipBase", white, QColor()},
+        {QPalette::ToolTipText, "ToolTipText", white, QColor()},
+        {QPalette::Text, "Text", white, grey},
+        {QPalette::Button, "Button", QColor(53, 53, 53), QColor(40, 40, 40)},
+        {QPalette::ButtonText, "ButtonText", white, grey},
+        {QPalette::BrightText, "BrightText", QColor(255, 0, 0), QColor()},
+        {QPalette::Link, "Link", QColor(42, 130, 218), QColor()},
+        {QPalette::Highlight, "Highlight", QColor(42, 130, 218), QColor(80, 80, 80)},
+        {QPalette::HighlightedText, "HighlightedText", QColor(0, 0, 0), grey},
     };
-    for (const Role& r : expected)
-        QCOMPARE(p.color(r.group, r.role), r.colour);
+    const QList<QPair<QPalette::ColorGroup, const char*>> groups = {
+        {QPalette::Active, "active"}, {QPalette::Inactive, "inactive"}, {QPalette::Disabled, "disabled"}};
+    for (const Row& r : rows) {
+        for (const auto& g : groups) {
+            const QColor colour = g.first == QPalette::Disabled && r.disabled.isValid() ? r.disabled : r.colour;
+            QTest::addRow("%s %s", g.second, r.name) << int(g.first) << int(r.role) << colour;
+        }
+    }
+}
+
+void TestStartup::paletteTable()
+{
+    QFETCH(int, group);
+    QFETCH(int, role);
+    QFETCH(QColor, colour);
+    const QPalette p = darkPalette();
+    const QBrush brush = p.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
+    QCOMPARE(brush.style(), Qt::SolidPattern);
+    QCOMPARE(brush.color(), colour);
+    QCOMPARE(brush.color().alpha(), 255);
+
+    setUpApplicationLook(*qApp);
+    QCOMPARE(QApplication::palette().color(QPalette::ColorGroup(group), QPalette::ColorRole(role)), colour);
 }
 
 void TestStartup::resourcesLoad()
