@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
@@ -64,6 +65,7 @@ private slots:
     void paletteTable_data();
     void paletteTable();
     void resourcesLoad();
+    void styleSheetRules();
     void loggingSwitch_data();
     void loggingSwitch();
     void restartFailureKeepsRunning();
@@ -211,6 +213,79 @@ void TestStartup::resourcesLoad()
     const QByteArray sheet = qss.readAll();
     QVERIFY(sheet.contains("QMainWindow {"));
     QVERIFY(sheet.contains("image: url(:/res/icons/dropdown.png);"));
+}
+
+void TestStartup::styleSheetRules()
+{
+    QFile qss(QStringLiteral(":/res/ui-colors.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString sheet = QString::fromUtf8(qss.readAll());
+    sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+
+    // Each rule as "selectors { property: value; ... }" with blanks evened out.
+    QStringList rules;
+    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^{}]*)\\}"));
+    for (auto it = rule.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList selectors;
+        for (const QString& s : m.captured(1).split(','))
+            selectors << s.simplified();
+        QStringList properties;
+        for (const QString& d : m.captured(2).split(';', Qt::SkipEmptyParts)) {
+            if (d.trimmed().isEmpty())
+                continue;
+            const int colon = int(d.indexOf(':'));
+            properties << d.left(colon).trimmed() + ": " + d.mid(colon + 1).simplified();
+        }
+        rules << selectors.join(", ") + " { " + properties.join("; ") + " }";
+    }
+
+    const QStringList expected = {
+        "QMainWindow { background-color: #2E3440; color: #D8DEE9; "
+        "font-family: \"Segoe UI\", \"Helvetica Neue\", Arial, sans-serif; font-size: 14px }",
+        "QTabBar::tab { background: #4C566A; color: #D8DEE9; padding: 10px 20px; border: 1px solid #3B4252; "
+        "border-bottom: none; border-top-left-radius: 4px; border-top-right-radius: 4px; margin-right: 2px }",
+        "QTabBar::tab:selected { background: #D8DEE9; color: #2E3440; font-weight: bold }",
+        "QTabBar::tab:hover { background: #81A1C1; color: #2E3440 }",
+        "QPushButton { background-color: #81A1C1; border: none; color: #2E3440; padding: 8px 16px; "
+        "border-radius: 8px; font-weight: bold }",
+        "QPushButton:hover { background-color: #88C0D0 }",
+        "QPushButton:disabled { background-color: #4C566A }",
+        "QPushButton:pressed { background-color: #5E81AC; color: #ECEFF4 }",
+        "QComboBox { background-color: #434C5E; border: 1px solid #3B4252; border-radius: 1px; padding: 0px; "
+        "color: #D8DEE9 }",
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right }",
+        "QComboBox::drop-down:button { image: url(:/res/icons/dropdown.png); width: 30px }",
+        "QLineEdit { background-color: #434C5E; border: 1px solid #3B4252; border-radius: 4px; color: #D8DEE9 }",
+        "QLineEdit::placeholder { color: #A3BE8C }",
+        "QTableWidget { background-color: #3B4252; gridline-color: #4C566A; color: #D8DEE9; border: none; "
+        "selection-background-color: #81A1C1; selection-color: #2E3440; alternate-background-color: #434C5E }",
+        "QTableWidget::item { border-bottom: 1px solid #4C566A }",
+        "QTableWidget::item:disabled { color: #4C566A }",
+        "QTableWidget::item:selected { background-color: #81A1C1; color: #2E3440 }",
+        "QHeaderView::section { background-color: #2e3440; color: #D8DEE9; padding: 3px; border: 1px solid #3B4252 }",
+        "QTableWidget QTableCornerButton::section { background-color: #2e3440; border: 1px solid #3B4252 }",
+        "QTableWidget QHeaderView { background-color: #2e3440 }",
+        "QHeaderView::section::horizontal { border-top-left-radius: 4px; border-top-right-radius: 4px }",
+        "QProgressBar { border: 1px solid #3B4252; border-radius: 4px; text-align: center; "
+        "background-color: #434C5E; color: #ECEFF4 }",
+        "QProgressBar::chunk { background-color: #A3BE8C; width: 20px }",
+        "QTableWidget QScrollBar:vertical { background: #3B4252; width: 12px; margin: 0px 0px 0px 0px; "
+        "border: none; border-radius: 12px }",
+        "QTableWidget QScrollBar::handle:vertical { background: #535353; min-height: 20px; border-radius: 3px }",
+        "QTableWidget QScrollBar::add-line:vertical, QTableWidget QScrollBar::sub-line:vertical { "
+        "background: none; height: 0px; subcontrol-position: top; subcontrol-origin: margin }",
+        "QTableWidget QScrollBar:horizontal { background: #3B4252; height: 12px; margin: 0px 0px 0px 0px; "
+        "border: none; border-radius: 12px }",
+        "QTableWidget QScrollBar::handle:horizontal { background: #535353; min-width: 20px; border-radius: 3px }",
+        "QTableWidget QScrollBar::add-line:horizontal, QTableWidget QScrollBar::sub-line:horizontal { "
+        "background: none; width: 0px; subcontrol-position: left; subcontrol-origin: margin }",
+        "QTableWidget QScrollBar::add-page:horizontal, QTableWidget QScrollBar::sub-page:horizontal { "
+        "background: none }",
+    };
+    QCOMPARE(rules.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(rules.at(i), expected.at(i));
 }
 
 void TestStartup::loggingSwitch_data()
