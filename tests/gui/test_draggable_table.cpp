@@ -99,7 +99,8 @@ struct DropResult {
 
 // A drag as the table itself starts it: the table's own mime data for its
 // selected rows, moved and dropped on the viewport at `pos`.
-DropResult dropAt(DraggableTableWidget& table, QPoint pos, const QModelIndexList& dragged)
+DropResult dropAt(DraggableTableWidget& table, QPoint pos, const QModelIndexList& dragged,
+                  QAbstractItemView::DragDropMode mode = QAbstractItemView::InternalMove)
 {
     std::unique_ptr<QMimeData> mime(table.model()->mimeData(dragged));
     // Without a real drag the enter has no source, which internal-move mode
@@ -108,7 +109,7 @@ DropResult dropAt(DraggableTableWidget& table, QPoint pos, const QModelIndexList
     table.setDragDropMode(QAbstractItemView::DragDrop);
     QDragEnterEvent enter(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(table.viewport(), &enter);
-    table.setDragDropMode(QAbstractItemView::InternalMove);
+    table.setDragDropMode(mode);
     if (!enter.isAccepted())
         return {};
     QDragMoveEvent move(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -384,6 +385,18 @@ void TestDraggableTable::dropWithoutSelectedDeviceRowsGoesToTheBase()
     QVERIFY(!second.accepted);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(rowNames(*table), stripMarks(workedExample));
+
+    // Where the base accepts such a drop (plain drag and drop), it is the base
+    // that carries it out: the dragged cell's data lands on the cell under the
+    // drop, and no rows move.
+    table->clearSelection();
+    const QModelIndexList cellOfB = {table->model()->index(2, textColumn)};
+    const DropResult base = dropAt(*table, table->visualRect(table->model()->index(4, textColumn)).center(),
+                                   cellOfB, QAbstractItemView::DragDrop);
+    QVERIFY(base.accepted);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(rowNames(*table), stripMarks(workedExample));
+    QCOMPARE(table->item(4, textColumn)->text(), QStringLiteral("B-ip"));
 }
 
 void TestDraggableTable::nothingStaysSelectedForTheDragSource()
