@@ -177,6 +177,7 @@ private slots:
     void dropMovesRowsWithinTheirGroup();
     void dropAcrossGroupsIsRefused_data();
     void dropAcrossGroupsIsRefused();
+    void dropAcrossGroupsNeverReachesTheBase();
     void dropWithoutSelectedDeviceRowsGoesToTheBase();
     void nothingStaysSelectedForTheDragSource();
     void movedWidgetsAreStillDeletedLater();
@@ -333,6 +334,22 @@ void TestDraggableTable::dropAcrossGroupsIsRefused_data()
     QTest::newRow("D and E below the last row") << QList<int>{4, 6} << belowLastRow;
     QTest::newRow("A and E onto C") << QList<int>{1, 6} << 3;
     QTest::newRow("D and E onto S2") << QList<int>{4, 6} << 5;
+}
+
+void TestDraggableTable::dropAcrossGroupsNeverReachesTheBase()
+{
+    // In plain drag-and-drop mode the base would write the dragged cells over
+    // the ones under the drop; the refused drop must leave every cell alone.
+    fill(*table, workedExample);
+    selectRows(*table, {2, 6});
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    const DropResult drop = dropAt(*table, dropPoint(*table, 4), table->selectionModel()->selectedIndexes(),
+                                   QAbstractItemView::DragDrop);
+    QVERIFY(drop.accepted);
+    QVERIFY(drop.action != Qt::MoveAction);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(rowNames(*table), stripMarks(workedExample));
+    QCOMPARE(table->item(4, textColumn)->text(), QStringLiteral("D-ip"));
 }
 
 void TestDraggableTable::dropAcrossGroupsIsRefused()
