@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -39,6 +40,7 @@ private slots:
     void fatalAbortsAfterLogging();
     void childWritesStandardError();
     void symlinkIsNotFollowed();
+    void symlinkRefusedMessagesStillReachStandardError();
     void logAtExitDecision_data();
     void logAtExitDecision();
     void logOpenedByAbsolutePathOnlyWhenPresent();
@@ -157,6 +159,26 @@ void TestEventLog::symlinkIsNotFollowed()
     QCOMPARE(f.readAll(), QByteArray("precious\n"));
     QFile::remove(QStringLiteral("operations.log"));
     QFile::remove(target);
+}
+
+void TestEventLog::symlinkRefusedMessagesStillReachStandardError()
+{
+    // A link to a file that does not exist yet: following it would create the file.
+    const QString target = QDir::current().absoluteFilePath(QStringLiteral("planted.txt"));
+    QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QStringLiteral("plain"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
+             QStringLiteral("Debug: hello child\nWarning: careful\n"));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(QStringLiteral("operations.log")).isSymLink());
+    QFile::remove(QStringLiteral("operations.log"));
 }
 
 void TestEventLog::logAtExitDecision_data()
