@@ -202,6 +202,20 @@ void TestStartup::resourcesLoad()
     }
     QCOMPARE(sizes, (QList<int>{256, 128, 64, 48, 32, 16}));
 
+    // The icon's own directory: a Windows icon (type 1) whose every image has 32 bits per pixel.
+    QFile icoFile(QStringLiteral(":/res/icons/logo.ico"));
+    QVERIFY(icoFile.open(QIODevice::ReadOnly));
+    const QByteArray icoBytes = icoFile.readAll();
+    const auto le16 = [&icoBytes](int at) {
+        return int(uchar(icoBytes.at(at))) | int(uchar(icoBytes.at(at + 1))) << 8;
+    };
+    QVERIFY(icoBytes.size() >= 6 + 6 * 16);
+    QCOMPARE(le16(0), 0);
+    QCOMPARE(le16(2), 1);
+    QCOMPARE(le16(4), 6);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(le16(6 + 16 * i + 6), 32);
+
     for (const char* png : {":/res/icons/dropdown.png", ":/res/icons/identify-on.png", ":/res/icons/identify-off.png"}) {
         const QImage img(QString::fromLatin1(png));
         QVERIFY2(!img.isNull(), png);
