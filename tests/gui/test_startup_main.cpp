@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStyle>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "MainWindow.h"
 #include "app-seams.h"
 #include "device-info.h"
+#include "modal-answerer.h"
 #include "rdm-eventlog.h"
 #include "settings.h"
 #include "startup.h"
@@ -65,6 +67,17 @@ void lookAround()
                   window->findChild<QLineEdit*>(QStringLiteral("firmwarePathEdit"))->text());
     }
     qDebug() << "said during the run";
+
+    // With an answer to give, the user switches logging mode instead of closing.
+    const QByteArray answer = qgetenv("CORVANE_MAIN_SWITCH");
+    if (!answer.isEmpty()) {
+        auto* answerer = new ModalAnswerer(qApp);
+        answerer->answer(answer == "Yes" ? QMessageBox::Yes : QMessageBox::Close);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* button = w->findChild<QPushButton*>(QStringLiteral("loggingButton")))
+                button->click();
+        }
+    }
     QCoreApplication::quit();
 }
 
@@ -74,9 +87,9 @@ int childMain(int argc, char** argv)
         printLine(QStringLiteral("opened=") + url.toString());
         return true;
     });
-    appseams::setStartDetached([](const QString&, const QStringList&, const QString&) {
-        printLine(QStringLiteral("restarted"));
-        return false;
+    appseams::setStartDetached([](const QString&, const QStringList& arguments, const QString&) {
+        printLine(QStringLiteral("restarted with=") + arguments.join('|'));
+        return true;
     });
     // Runs inside the application's construction, before the program's own steps.
     qAddPreRoutine([] { QTimer::singleShot(0, qApp, lookAround); });
@@ -108,21 +121,29 @@ void TestStartupMain::runs_data()
     QTest::addColumn<bool>("logging");
     QTest::addColumn<bool>("opensLog");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("switchAnswer"); // empty: the run just ends
 
-    QTest::newRow("first start") << QVariant() << QVariant() << QStringList() << false << false << QString();
+    QTest::newRow("first start") << QVariant() << QVariant() << QStringList() << false << false << QString()
+                                 << QString();
     QTest::newRow("logging, counter absent") << QVariant(true) << QVariant() << QStringList() << true << true
-                                             << QString();
-    QTest::newRow("logging, counter 0") << QVariant(true) << QVariant(0) << QStringList() << true << true << QString();
+                                             << QString() << QString();
+    QTest::newRow("logging, counter 0") << QVariant(true) << QVariant(0) << QStringList() << true << true
+                                        << QString() << QString();
     QTest::newRow("logging, counter -1") << QVariant(true) << QVariant(-1) << QStringList() << true << false
-                                         << QString();
+                                         << QString() << QString();
     QTest::newRow("logging off, counter 0") << QVariant(false) << QVariant(0) << QStringList() << false << false
-                                            << QString();
+                                            << QString() << QString();
     QTest::newRow("firmware path")
         << QVariant() << QVariant() << QStringList{QStringLiteral("/data/Fixture \u00e4.alf")} << false << false
-        << QStringLiteral("/data/Fixture \u00e4.alf");
+        << QStringLiteral("/data/Fixture \u00e4.alf") << QString();
     QTest::newRow("further arguments unused")
         << QVariant() << QVariant() << QStringList{QStringLiteral("one.alf"), QStringLiteral("two.alf"), QStringLiteral("3")}
-        << false << false << QStringLiteral("one.alf");
+        << false << false << QStringLiteral("one.alf") << QString();
+    // Switching logging off opens the log of the run that ends; switching it on does not.
+    QTest::newRow("logging switched off") << QVariant(true) << QVariant() << QStringList{QStringLiteral("fw.alf")}
+                                          << true << true << QStringLiteral("fw.alf") << QStringLiteral("Close");
+    QTest::newRow("logging switched on") << QVariant(false) << QVariant() << QStringList{QStringLiteral("fw.alf")}
+                                         << false << false << QStringLiteral("fw.alf") << QStringLiteral("Yes");
 }
 
 void TestStartupMain::runs()
@@ -133,6 +154,7 @@ void TestStartupMain::runs()
     QFETCH(bool, logging);
     QFETCH(bool, opensLog);
     QFETCH(QString, path);
+    QFETCH(QString, switchAnswer);
     {
         QSettings settings(settingsOrganisation(), settingsApplication());
         if (debugMode.isValid())
@@ -144,6 +166,8 @@ void TestStartupMain::runs()
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CORVANE_MAIN_CHILD"), QStringLiteral("1"));
+    if (!switchAnswer.isEmpty())
+        env.insert(QStringLiteral("CORVANE_MAIN_SWITCH"), switchAnswer);
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(QDir::currentPath());
     child.start(QCoreApplication::applicationFilePath(), arguments);
@@ -163,6 +187,8 @@ void TestStartupMain::runs()
         QStringLiteral("geometry=850x700+100+100"),
         QStringLiteral("path=") + path,
     };
+    if (!switchAnswer.isEmpty())
+        expected << QStringLiteral("restarted with=") + arguments.join('|');
     if (opensLog)
         expected << QStringLiteral("opened=") +
                         QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("operations.log"))).toString();
@@ -172,6 +198,10 @@ void TestStartupMain::runs()
     // In logging mode the run's messages are in the log and on standard error.
     QCOMPARE(QFileInfo::exists(QStringLiteral("operations.log")), logging);
     QCOMPARE(errors.contains(QStringLiteral("Debug: said during the run\n")), logging);
+    if (!switchAnswer.isEmpty()) {
+        QCOMPARE(QSettings(settingsOrganisation(), settingsApplication()).value(QStringLiteral("DebugMode")).toBool(),
+                 !logging);
+    }
 }
 
 int main(int argc, char** argv)
