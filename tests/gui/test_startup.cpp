@@ -339,6 +339,7 @@ void TestStartup::loggingSwitch()
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, title);
     QCOMPARE(int(answerer.seen().first().buttons), buttons);
+    QCOMPARE(answerer.seen().first().defaultButton, QMessageBox::NoButton);
     if (!stored)
         QVERIFY(answerer.seen().first().text.endsWith(QStringLiteral("\n\nDo you want to enable logging mode?")));
 
