@@ -99,7 +99,8 @@ struct DropResult {
 
 // A drag as the table itself starts it: the table's own mime data for its
 // selected rows, moved and dropped on the viewport at `pos`.
-DropResult dropAt(DraggableTableWidget& table, QPoint pos, const QModelIndexList& dragged)
+DropResult dropAt(DraggableTableWidget& table, QPoint pos, const QModelIndexList& dragged,
+                  QAbstractItemView::DragDropMode mode = QAbstractItemView::InternalMove)
 {
     std::unique_ptr<QMimeData> mime(table.model()->mimeData(dragged));
     // Without a real drag the enter has no source, which internal-move mode
@@ -108,7 +109,7 @@ DropResult dropAt(DraggableTableWidget& table, QPoint pos, const QModelIndexList
     table.setDragDropMode(QAbstractItemView::DragDrop);
     QDragEnterEvent enter(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(table.viewport(), &enter);
-    table.setDragDropMode(QAbstractItemView::InternalMove);
+    table.setDragDropMode(mode);
     if (!enter.isAccepted())
         return {};
     QDragMoveEvent move(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -176,6 +177,7 @@ private slots:
     void dropMovesRowsWithinTheirGroup();
     void dropAcrossGroupsIsRefused_data();
     void dropAcrossGroupsIsRefused();
+    void dropAcrossGroupsNeverReachesTheBase();
     void dropWithoutSelectedDeviceRowsGoesToTheBase();
     void nothingStaysSelectedForTheDragSource();
     void movedWidgetsAreStillDeletedLater();
@@ -334,6 +336,22 @@ void TestDraggableTable::dropAcrossGroupsIsRefused_data()
     QTest::newRow("D and E onto S2") << QList<int>{4, 6} << 5;
 }
 
+void TestDraggableTable::dropAcrossGroupsNeverReachesTheBase()
+{
+    // In plain drag-and-drop mode the base would write the dragged cells over
+    // the ones under the drop; the refused drop must leave every cell alone.
+    fill(*table, workedExample);
+    selectRows(*table, {2, 6});
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    const DropResult drop = dropAt(*table, dropPoint(*table, 4), table->selectionModel()->selectedIndexes(),
+                                   QAbstractItemView::DragDrop);
+    QVERIFY(drop.accepted);
+    QVERIFY(drop.action != Qt::MoveAction);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(rowNames(*table), stripMarks(workedExample));
+    QCOMPARE(table->item(4, textColumn)->text(), QStringLiteral("D-ip"));
+}
+
 void TestDraggableTable::dropAcrossGroupsIsRefused()
 {
     QFETCH(QList<int>, selected);
@@ -384,6 +402,18 @@ void TestDraggableTable::dropWithoutSelectedDeviceRowsGoesToTheBase()
     QVERIFY(!second.accepted);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(rowNames(*table), stripMarks(workedExample));
+
+    // Where the base accepts such a drop (plain drag and drop), it is the base
+    // that carries it out: the dragged cell's data lands on the cell under the
+    // drop, and no rows move.
+    table->clearSelection();
+    const QModelIndexList cellOfB = {table->model()->index(2, textColumn)};
+    const DropResult base = dropAt(*table, table->visualRect(table->model()->index(4, textColumn)).center(),
+                                   cellOfB, QAbstractItemView::DragDrop);
+    QVERIFY(base.accepted);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(rowNames(*table), stripMarks(workedExample));
+    QCOMPARE(table->item(4, textColumn)->text(), QStringLiteral("B-ip"));
 }
 
 void TestDraggableTable::nothingStaysSelectedForTheDragSource()

@@ -1,5 +1,7 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -38,6 +40,7 @@ private slots:
     void fatalAbortsAfterLogging();
     void childWritesStandardError();
     void symlinkIsNotFollowed();
+    void symlinkRefusedMessagesStillReachStandardError();
     void logAtExitDecision_data();
     void logAtExitDecision();
     void logOpenedByAbsolutePathOnlyWhenPresent();
@@ -54,6 +57,10 @@ void TestEventLog::lineFormat_data()
     QTest::newRow("critical") << int(QtCriticalMsg) << "abc" << "Critical: abc";
     QTest::newRow("percent-one kept") << int(QtDebugMsg) << "value %1 stays" << "Debug: value %1 stays";
     QTest::newRow("empty") << int(QtDebugMsg) << "" << "Debug: ";
+    QTest::newRow("UTF-8") << int(QtDebugMsg) << QStringLiteral("Gr\u00fc\u00dfe \u2713") << QStringLiteral("Debug: Gr\u00fc\u00dfe \u2713");
+    QTest::newRow("quoted fixture text") << int(QtDebugMsg) << "name: \"Spot\\n01\"" << "Debug: name: \"Spot\\n01\"";
+    // A type that has no level text of its own gives an empty text.
+    QTest::newRow("other type") << 5 << "abc" << "";
 }
 
 void TestEventLog::lineFormat()
@@ -62,13 +69,21 @@ void TestEventLog::lineFormat()
     QFETCH(QString, message);
     QFETCH(QString, text);
     QCOMPARE(logLevelText(QtMsgType(type), message), text);
+    QDateTime before = QDateTime::currentDateTime();
+    before.setTime(QTime(before.time().hour(), before.time().minute(), before.time().second()));
     emitMessage(QtMsgType(type), message);
+    const QDateTime after = QDateTime::currentDateTime();
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1);
     static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} "));
     const QRegularExpressionMatch m = stamp.match(lines.first());
     QVERIFY2(m.hasMatch(), qPrintable(lines.first()));
     QCOMPARE(lines.first().mid(m.capturedLength()), text);
+    // The local time at which the line was written, hours counted to 24.
+    const QDateTime written =
+        QDateTime::fromString(m.captured(0).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(written.isValid());
+    QVERIFY2(before <= written && written <= after, qPrintable(m.captured(0)));
 }
 
 void TestEventLog::appendsToExistingFile()
@@ -144,6 +159,26 @@ void TestEventLog::symlinkIsNotFollowed()
     QCOMPARE(f.readAll(), QByteArray("precious\n"));
     QFile::remove(QStringLiteral("operations.log"));
     QFile::remove(target);
+}
+
+void TestEventLog::symlinkRefusedMessagesStillReachStandardError()
+{
+    // A link to a file that does not exist yet: following it would create the file.
+    const QString target = QDir::current().absoluteFilePath(QStringLiteral("planted.txt"));
+    QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QStringLiteral("plain"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
+             QStringLiteral("Debug: hello child\nWarning: careful\n"));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(QStringLiteral("operations.log")).isSymLink());
+    QFile::remove(QStringLiteral("operations.log"));
 }
 
 void TestEventLog::logAtExitDecision_data()

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 ModalAnswerer::ModalAnswerer(QObject* parent) : QObject(parent)
@@ -27,7 +28,8 @@ void ModalAnswerer::poll()
 
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         m_seen.append({box->windowTitle(), box->text(), box->standardButtons(),
-                       QString::fromLatin1(box->metaObject()->className())});
+                       QString::fromLatin1(box->metaObject()->className()),
+                       box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton});
         const QMessageBox::StandardButton answer =
             m_answers.isEmpty() ? QMessageBox::NoButton : m_answers.takeFirst();
         if (answer == QMessageBox::NoButton) {

@@ -21,6 +21,8 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QString className;
+        // The button that the box itself made its default; NoButton when none.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     explicit ModalAnswerer(QObject* parent = nullptr);
