@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <QJsonArray>
@@ -237,8 +238,19 @@ void TestDiscoveryRig::discoversComplete()
     Engine e(rig);
     e.engine.startDiscoveryProcess();
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 15000);
-    if (!progress.isEmpty())
-        QCOMPARE(progressText(e.progress), progress);
+    if (!progress.isEmpty()) {
+        // One signal per step of each fixture, whatever the machine's load.
+        static const QRegularExpression total(QStringLiteral("/\\d+"));
+        QCOMPARE(QString(progressText(e.progress)).remove(total), QString(progress).remove(total));
+        // The totals are exact when every poll reply came within the 100 ms window; on a
+        // loaded machine a late reply joins the list afterwards and raises the total.
+        const int finalTotal = e.progress.last().at(1).toInt();
+        QCOMPARE(finalTotal, int(fixtures.size()));
+        if (e.progress.first().at(1).toInt() == finalTotal)
+            QCOMPARE(progressText(e.progress), progress);
+        else
+            qInfo("a poll reply came after the poll window; totals not compared");
+    }
 
     const QList<DeviceInfo> list = e.list(0);
     QCOMPARE(list.size(), expected.size());

@@ -116,15 +116,20 @@ void TestUtilityUploadRig::largeFileArrivesWhole()
         QCOMPARE(int(quint8(head[15])), i % 256);
         QCOMPARE(head.mid(16, 4), length);
         QCOMPARE(head.mid(20, 20), QByteArray(20, '\0'));
-        // At least the 50 ms pause after the acknowledgement of the block before.
+        // At least the 50 ms pause after the block before was acknowledged. Its first
+        // acknowledgement is the earliest the utility can have acted on (a block sent
+        // again may be acknowledged twice).
         const qint64 t = qint64(blocks[i].value("t").toDouble());
         if (i > 0) {
+            const qint64 before = qint64(blocks[i - 1].value("t").toDouble());
             qint64 ack = -1;
             for (qint64 a : acks)
-                if (a < t) // the block's own acknowledgement can share its millisecond
+                if (a >= before) {
                     ack = a;
-            QVERIFY2(ack >= 0, qPrintable(QStringLiteral("no acknowledgement before block %1").arg(i)));
-            QVERIFY2(t - ack >= 50, qPrintable(QStringLiteral("block %1 came %2 ms after the acknowledgement before it")
+                    break;
+                }
+            QVERIFY2(ack >= 0 && ack <= t, qPrintable(QStringLiteral("no acknowledgement before block %1").arg(i)));
+            QVERIFY2(t - ack >= 50, qPrintable(QStringLiteral("block %1 came %2 ms after the block before was acknowledged")
                                                    .arg(i).arg(t - ack)));
         }
     }
