@@ -240,19 +240,19 @@ void TestUtilityPollRig::broadcastSocketUnavailable()
 
 void TestUtilityPollRig::pollBoundedUnderFlood()
 {
-    // A console's ArtDmx (short frames, which the poll reads and drops), a
-    // hundred a second for longer than the poll: the poll still ends after
-    // its nominal 3 s (the bounds only tell an ended poll from one that
-    // follows the flood).
+    // ArtDmx frames (short ones, which the poll reads and drops) every 2 ms
+    // for as long as the utility runs, up to 12 s: no 10 ms receive ever runs
+    // out meanwhile, so a poll that counted only failed receives would last
+    // the flood and 3 s more. The poll still ends after its nominal 3 s (the
+    // bounds only tell an ended poll from one that follows the flood).
     QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
-    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 10}, {"slots", 100}}),
-             qPrintable(rig.lastError()));
-    const UtilityRun r = runUtility({});
-    QVERIFY(r.finished);
+    const QJsonObject burst{{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 2}, {"slots", 100}};
+    const UtilityRun r = runUtilityUnderFlood(rig, {}, burst, 12000);
+    QVERIFY2(r.finished, qPrintable(rig.lastError()));
     qInfo("poll under an ArtDmx flood took %lld ms", r.elapsedMs);
     QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
     QVERIFY2(r.elapsedMs >= 2900, "the poll ended before its 3 s");
-    QVERIFY2(r.elapsedMs < 6000, "the poll followed the flood instead of ending after 3 s");
+    QVERIFY2(r.elapsedMs < 9000, "the poll followed the flood instead of ending after 3 s");
 }
 
 void TestUtilityPollRig::destinationStopsAtFirstFixture()
