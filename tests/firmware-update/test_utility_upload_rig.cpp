@@ -39,6 +39,7 @@ private slots:
     void init();
     void largeFileArrivesWhole();
     void fiveBlocksExactOutput();
+    void progressLeavesAsItHappens();
     void lastBlockPaddedOnTheWire();
     void faults_data();
     void faults();
@@ -142,6 +143,34 @@ void TestUtilityUploadRig::fiveBlocksExactOutput()
     QCOMPARE(r.status, 0);
     QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
     QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("2.0.0"));
+}
+
+void TestUtilityUploadRig::progressLeavesAsItHappens()
+{
+    // The window moves its progress bar with every piece of output, so each
+    // progress character leaves the program at once; blocks are at least
+    // 50 ms apart, so the reader sees them in separate pieces.
+    const QByteArray file = uploadFile(5);
+    QVERIFY(writeFile("pieces.alf", file));
+    QProcess p;
+    QList<QByteArray> pieces;
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] { pieces << p.readAllStandardOutput(); });
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), {"-f", "pieces.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"});
+    loop.exec();
+    QCOMPARE(p.state(), QProcess::NotRunning);
+    pieces << p.readAllStandardOutput();
+    pieces.removeAll(QByteArray());
+    const QByteArray out = pieces.join();
+    QVERIFY2(out.endsWith("    blockCount=5\n    progress=F - - - LG\n# Firmware uploaded successfully\n"), out.constData());
+    // Everything before the first block leaves with its "F", long before the
+    // last block (a reader that is slow now and then may see neighbouring
+    // marks together, hence no exact count).
+    const int progressAt = pieces.first().indexOf("    progress=F");
+    QVERIFY2(progressAt >= 0 && !pieces.first().mid(progressAt).contains('L'), pieces.first().constData());
+    QVERIFY2(pieces.size() >= 3, qPrintable(QStringLiteral("%1 pieces").arg(pieces.size())));
 }
 
 void TestUtilityUploadRig::lastBlockPaddedOnTheWire()
