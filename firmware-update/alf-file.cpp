@@ -82,6 +82,12 @@ std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console)
         console.err("Error: failed to open ALF file at %s\n", path);
         return nullptr;
     }
+    return check_alf_file(file, path, header, console);
+}
+
+std::FILE* check_alf_file(std::FILE* file, const char* path, AlfHeader& header, Console& console)
+{
+    header = AlfHeader();
     console.out("Opened ALF file %s: \n", path);
     if (!parse_alf_header(file, header, console)) {
         std::fclose(file);

@@ -51,3 +51,7 @@ bool parse_alf_header(std::FILE* file, AlfHeader& header, Console& console);
 // Opens, summarises and checks an ALF file; returns it rewound, or nullptr
 // (after an error line, with the file closed).
 std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console);
+
+// The same for a file already open for reading as raw bytes (path only
+// names it); the file is closed on failure.
+std::FILE* check_alf_file(std::FILE* file, const char* path, AlfHeader& header, Console& console);

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +44,46 @@ QByteArray summary(const QByteArray& name, const QByteArray& version, const QByt
            ">\n    blockCount=" + QByteArray::number(blocks) + "\n";
 }
 
+// A seekable stream over bytes that reports their whole length but fails
+// reads from failReadAt on, or a seek to failSeekTo: a file that breaks
+// while it is being checked.
+struct BrokenFile {
+    QByteArray bytes;
+    qint64 failReadAt = -1;
+    qint64 failSeekTo = -1;
+    qint64 position = 0;
+
+    static ssize_t read(void* cookie, char* buffer, size_t size)
+    {
+        auto* f = static_cast<BrokenFile*>(cookie);
+        if (f->failReadAt >= 0 && f->position >= f->failReadAt) {
+            errno = EIO;
+            return -1;
+        }
+        qint64 end = f->bytes.size();
+        if (f->failReadAt >= 0)
+            end = qMin(end, f->failReadAt);
+        const qint64 n = qMax<qint64>(0, qMin<qint64>(qint64(size), end - f->position));
+        std::memcpy(buffer, f->bytes.constData() + f->position, size_t(n));
+        f->position += n;
+        return ssize_t(n);
+    }
+    static int seek(void* cookie, off64_t* offset, int whence)
+    {
+        auto* f = static_cast<BrokenFile*>(cookie);
+        const qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->position : f->bytes.size();
+        const qint64 target = base + *offset;
+        if (target < 0 || target == f->failSeekTo) {
+            errno = EINVAL;
+            return -1;
+        }
+        f->position = target;
+        *offset = target;
+        return 0;
+    }
+    FILE* open() { return fopencookie(this, "rb", cookie_io_functions_t{read, nullptr, seek, nullptr}); }
+};
+
 } // namespace
 
 class TestAlfFile : public QObject {
@@ -56,6 +98,8 @@ private slots:
     void versionText_data();
     void versionText();
     void controlCharactersReplaced();
+    void failingStream_data();
+    void failingStream();
 };
 
 void TestAlfFile::openAndCheck_data()
@@ -288,6 +332,50 @@ void TestAlfFile::controlCharactersReplaced()
     QVERIFY(cap.outText().contains("    name=A?Fixture detected:???Z\n"));
     QCOMPARE(QString::fromStdString(printableText(std::string("\xc3\xa9t\x1f\x7f", 5))),
              QString::fromUtf8("\xc3\xa9t??"));
+}
+
+void TestAlfFile::failingStream_data()
+{
+    QTest::addColumn<qint64>("failReadAt");
+    QTest::addColumn<qint64>("failSeekTo");
+    QTest::addColumn<QByteArray>("err");
+    // Data of 20000 bytes; the sum of a part of it, or none, never counts.
+    QTest::newRow("read fails inside the data") << qint64(1060 + 9000) << qint64(-1)
+                                                << QByteArray("Error: fread failed!\n");
+    QTest::newRow("read fails at the data") << qint64(1060) << qint64(-1) << QByteArray("Error: fread failed!\n");
+    QTest::newRow("seek past the header fails") << qint64(-1) << qint64(1060)
+                                                << QByteArray("Error: failed to seek past header\n");
+}
+
+void TestAlfFile::failingStream()
+{
+    QFETCH(qint64, failReadAt);
+    QFETCH(qint64, failSeekTo);
+    QFETCH(QByteArray, err);
+
+    AlfSpec s;
+    s.name = "B";
+    s.data = patternData(10000);
+    BrokenFile broken;
+    broken.bytes = makeAlf(s);
+    broken.failReadAt = failReadAt;
+    broken.failSeekTo = failSeekTo;
+    FILE* file = broken.open();
+    QVERIFY(file);
+    std::setvbuf(file, nullptr, _IONBF, 0); // every read reaches the stream
+
+    Capture cap;
+    AlfHeader header;
+    FILE* checked;
+    {
+        Console console(cap.out, cap.err);
+        checked = check_alf_file(file, "b.alf", header, console);
+    }
+    cap.close();
+    QVERIFY(!checked); // rejected, and closed
+    const QByteArray sum = QByteArray::number(alfTestChecksum(s.data), 16).rightJustified(4, '0');
+    QCOMPARE(cap.outText(), "Opened ALF file b.alf: \n" + summary("B", "1.2.3", sum, 10000, "0x1234 ", 21));
+    QCOMPARE(cap.errText(), err);
 }
 
 CORVANE_TEST_MAIN_CORE(TestAlfFile)

@@ -76,6 +76,7 @@ private slots:
     void blockLengths();
     void firmwareReply_data();
     void firmwareReply();
+    void everyLengthReadSafely();
 };
 
 void TestArtnetPackets::artPollBytes()
@@ -342,6 +343,40 @@ void TestArtnetPackets::firmwareReply()
     QCOMPARE(int(r.check), check);
     if (r.check == ReplyCheck::Reply)
         QCOMPARE(int(r.type), type);
+}
+
+void TestArtnetPackets::everyLengthReadSafely()
+{
+    // Each datagram in a heap block of exactly its length, so that the
+    // sanitizer build catches any read beyond it: a valid reply cut at every
+    // length, and the same bytes with every other byte 0xFF (names without
+    // an end, unknown types).
+    const QByteArray full = pollReply({2, 0, 0, 10}, 1, 0x17, 0x1234, 0x7FF0, "S", "L", 600);
+    QByteArray reply(36, '\0');
+    reply.replace(0, 10, QByteArray("Art-Net\0\x00\xf3", 10));
+    reply[11] = 14;
+    for (const bool noisy : {false, true}) {
+        for (int n = 0; n <= full.size(); ++n) {
+            std::vector<uint8_t> d(full.constData(), full.constData() + n);
+            if (noisy)
+                for (size_t i = 10; i < d.size(); i += 2)
+                    d[i] = 0xFF;
+            const bool accepted = isArtPollReply(d.data(), d.size());
+            QCOMPARE(accepted, n >= 207);
+            if (accepted) {
+                const FixtureRecord r = makeFixtureRecord(d.data(), d.size());
+                const std::string text = formatFixtureReport(r, headerWith(0x0200, {0x1234}),
+                                                             decideUpgrade(headerWith(0x0200, {0x1234}), r, false));
+                QVERIFY(text.rfind("Fixture detected:\n", 0) == 0);
+            }
+        }
+        for (int n = 0; n <= 100; ++n) {
+            std::vector<uint8_t> d(size_t(n), noisy ? 0xFF : 0);
+            std::copy(reply.constData(), reply.constData() + qMin(n, int(reply.size())), d.begin());
+            const FirmwareReply r = parseFirmwareReply(d.data(), d.size());
+            QCOMPARE(r.check == ReplyCheck::Reply, n == 36);
+        }
+    }
 }
 
 CORVANE_TEST_MAIN_CORE(TestArtnetPackets)

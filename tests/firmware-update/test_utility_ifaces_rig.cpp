@@ -1,5 +1,7 @@
 // Interface choice with two interfaces on the PC side, only one of them in
-// 2.0.0.0/8 (the rig adds the second one).
+// 2.0.0.0/8 (the rig adds the second one). The fixtures' link also carries
+// 10.8.0.1/16, listed before 2.0.0.1/8, so taking the first usable entry would
+// poll from the wrong address.
 #include "test-main.h"
 #include "utility-rig.h"
 
@@ -23,6 +25,8 @@ void TestUtilityIfacesRig::initTestCase()
 
 void TestUtilityIfacesRig::pollGoesOutOnTwoNetwork()
 {
+    // The rig gave the PC side exactly these addresses (CMakeLists.txt).
+    QCOMPARE(rig.pcIp(), QStringLiteral("10.8.0.1"));
     rig.clearJournal();
     const UtilityRun r = runUtility({});
     QVERIFY(r.finished);

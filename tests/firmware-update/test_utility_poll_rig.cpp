@@ -15,6 +15,7 @@ private slots:
     void init();
     void runWithoutFile();
     void reportOnlyTwoFixtures();
+    void reportsLeaveInWholePieces();
     void decision_data();
     void decision();
     void duplicateReplyReportedOnce();
@@ -75,6 +76,47 @@ void TestUtilityPollRig::reportOnlyTwoFixtures()
                         expectedReport({2, 0, 0, 11}, "1.10.0", 0x7FF0) + "\n");
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 1);
+}
+
+void TestUtilityPollRig::reportsLeaveInWholePieces()
+{
+    // The window parses every piece of output it reads on its own, so a
+    // report must never be split between two writes. Thirty fixtures answer
+    // spread over a second; their reports are more than one piece.
+    QList<QJsonObject> fixtures;
+    for (int i = 0; i < 30; ++i) {
+        QJsonObject f = simFixture(QStringLiteral("2.0.0.%1").arg(10 + i));
+        f.insert("replyDelayMaxMs", 1000);
+        fixtures << f;
+    }
+    QVERIFY2(loadFixtures(rig, fixtures), qPrintable(rig.lastError()));
+
+    QProcess p;
+    QList<QByteArray> pieces;
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] { pieces << p.readAllStandardOutput(); });
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), {"-s ", "2.0.0.1"});
+    loop.exec();
+    QCOMPARE(p.state(), QProcess::NotRunning);
+    pieces << p.readAllStandardOutput();
+
+    const QByteArray out = pieces.join();
+    QVERIFY2(out.startsWith(kUtilityBanner + kNoFile + "Fixture detected:\n"), out.constData());
+    QVERIFY(out.endsWith("\n\n"));
+    QCOMPARE(out.count("Fixture detected:\n"), 30);
+    QVERIFY2(out.size() > 4096, "the reports fit in one piece; the test shows nothing");
+    // Every piece after the first begins with a report, or with the empty
+    // line that ends the poll.
+    int nonEmpty = 0;
+    for (const QByteArray& piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        if (nonEmpty++ > 0)
+            QVERIFY2(piece.startsWith("Fixture detected:\n") || piece == "\n", piece.constData());
+    }
+    QVERIFY2(nonEmpty > 1, "the output came in one piece");
 }
 
 void TestUtilityPollRig::decision_data()
@@ -240,19 +282,19 @@ void TestUtilityPollRig::broadcastSocketUnavailable()
 
 void TestUtilityPollRig::pollBoundedUnderFlood()
 {
-    // A console's ArtDmx (short frames, which the poll reads and drops), a
-    // hundred a second for longer than the poll: the poll still ends after
-    // its nominal 3 s (the bounds only tell an ended poll from one that
-    // follows the flood).
+    // ArtDmx frames (short ones, which the poll reads and drops) every 2 ms
+    // for as long as the utility runs, up to 12 s: no 10 ms receive ever runs
+    // out meanwhile, so a poll that counted only failed receives would last
+    // the flood and 3 s more. The poll still ends after its nominal 3 s (the
+    // bounds only tell an ended poll from one that follows the flood).
     QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
-    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 10}, {"slots", 100}}),
-             qPrintable(rig.lastError()));
-    const UtilityRun r = runUtility({});
-    QVERIFY(r.finished);
+    const QJsonObject burst{{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 2}, {"slots", 100}};
+    const UtilityRun r = runUtilityUnderFlood(rig, {}, burst, 12000);
+    QVERIFY2(r.finished, qPrintable(rig.lastError()));
     qInfo("poll under an ArtDmx flood took %lld ms", r.elapsedMs);
     QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
     QVERIFY2(r.elapsedMs >= 2900, "the poll ended before its 3 s");
-    QVERIFY2(r.elapsedMs < 6000, "the poll followed the flood instead of ending after 3 s");
+    QVERIFY2(r.elapsedMs < 9000, "the poll followed the flood instead of ending after 3 s");
 }
 
 void TestUtilityPollRig::destinationStopsAtFirstFixture()

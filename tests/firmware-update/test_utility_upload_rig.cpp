@@ -39,9 +39,11 @@ private slots:
     void init();
     void largeFileArrivesWhole();
     void fiveBlocksExactOutput();
+    void progressLeavesAsItHappens();
     void lastBlockPaddedOnTheWire();
     void faults_data();
     void faults();
+    void staleAcknowledgementBehindArtDmxDrained();
     void twoFixturesOneAfterTheOther();
     void firstFailsSecondSucceeds();
 
@@ -159,6 +161,34 @@ void TestUtilityUploadRig::fiveBlocksExactOutput()
     QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("2.0.0"));
 }
 
+void TestUtilityUploadRig::progressLeavesAsItHappens()
+{
+    // The window moves its progress bar with every piece of output, so each
+    // progress character leaves the program at once; blocks are at least
+    // 50 ms apart, so the reader sees them in separate pieces.
+    const QByteArray file = uploadFile(5);
+    QVERIFY(writeFile("pieces.alf", file));
+    QProcess p;
+    QList<QByteArray> pieces;
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] { pieces << p.readAllStandardOutput(); });
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), {"-f", "pieces.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"});
+    loop.exec();
+    QCOMPARE(p.state(), QProcess::NotRunning);
+    pieces << p.readAllStandardOutput();
+    pieces.removeAll(QByteArray());
+    const QByteArray out = pieces.join();
+    QVERIFY2(out.endsWith("    blockCount=5\n    progress=F - - - LG\n# Firmware uploaded successfully\n"), out.constData());
+    // Everything before the first block leaves with its "F", long before the
+    // last block (a reader that is slow now and then may see neighbouring
+    // marks together, hence no exact count).
+    const int progressAt = pieces.first().indexOf("    progress=F");
+    QVERIFY2(progressAt >= 0 && !pieces.first().mid(progressAt).contains('L'), pieces.first().constData());
+    QVERIFY2(pieces.size() >= 3, qPrintable(QStringLiteral("%1 pieces").arg(pieces.size())));
+}
+
 void TestUtilityUploadRig::lastBlockPaddedOnTheWire()
 {
     // The simulator keeps the firmware without the padding, so this fixture
@@ -264,6 +294,11 @@ void TestUtilityUploadRig::faults_data()
         << secondAgain;
     QTest::newRow("ArtDmx flood during the upload") << QJsonObject{} << true << QByteArray("F - - - LG\n") << QByteArray()
                                                     << 0 << once;
+    // Frames longer than a reply arrive every 2 ms, so no 50 ms receive runs
+    // out: only the wait's deadline ends it, long before the flood stops.
+    QTest::newRow("acknowledgement dropped during an ArtDmx flood")
+        << QJsonObject{{"reply", "ArtFirmwareReply"}, {"block", 2}, {"dropFirst", 1}} << true
+        << QByteArray("F - -T - LG\n") << QByteArray() << 0 << secondAgain;
 }
 
 void TestUtilityUploadRig::faults()
@@ -279,11 +314,14 @@ void TestUtilityUploadRig::faults()
     QVERIFY(writeFile("fault.alf", file));
     if (!fault.isEmpty())
         QVERIFY2(rig.setFault("2.0.0.10", fault), qPrintable(rig.lastError()));
-    if (flood)
-        QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 200}, {"intervalMs", 2}}),
-                 qPrintable(rig.lastError()));
-    const UtilityRun r = runUtility({"-f", "fault.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"});
-    QVERIFY(r.finished);
+    const QStringList args{"-f", "fault.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"};
+    // A flood of full ArtDmx frames from the fixture, kept up while the
+    // utility runs (for 10 s at most).
+    const QJsonObject burst{{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 2}};
+    const UtilityRun r = flood ? runUtilityUnderFlood(rig, args, burst, 10000) : runUtility(args);
+    QVERIFY2(r.finished, qPrintable(rig.lastError()));
+    if (flood) // the bound only tells an upload that ended from one that followed the flood
+        QVERIFY2(r.elapsedMs < 8000, "the upload's reply waits followed the flood");
     QVERIFY2(r.out.contains("\n    blockCount=5\n    progress=" + progress), r.out.constData());
     QCOMPARE(r.out.endsWith("# Firmware uploaded successfully\n"), status == 0);
     QCOMPARE(r.err, err);
@@ -294,6 +332,36 @@ void TestUtilityUploadRig::faults()
     QCOMPARE(ids, blockIds);
     if (status == 0)
         QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+}
+
+void TestUtilityUploadRig::staleAcknowledgementBehindArtDmxDrained()
+{
+    // Block 2 is acknowledged 60 ms late: it is sent again and acknowledged,
+    // and the late acknowledgement arrives during the pause after it, queued
+    // behind ArtDmx frames longer than a reply. The acknowledgement of block 3
+    // is lost. The drain before block 3 reads past the long frames and takes
+    // the stale acknowledgement away, so block 3 waits, times out and goes
+    // again; a drain that stopped at the first long frame would leave the
+    // stale acknowledgement to answer for block 3.
+    const QByteArray file = uploadFile(5);
+    QVERIFY(writeFile("stale.alf", file));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtFirmwareReply"}, {"block", 2}, {"delayMs", 60}, {"times", 1}}),
+             qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtFirmwareReply"}, {"block", 3}, {"dropFirst", 1}}),
+             qPrintable(rig.lastError()));
+    const QJsonObject burst{{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 2}};
+    const UtilityRun r =
+        runUtilityUnderFlood(rig, {"-f", "stale.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"}, burst, 10000);
+    QVERIFY2(r.finished, qPrintable(rig.lastError()));
+    QVERIFY2(r.out.contains("\n    blockCount=5\n    progress=F - -T -T LG\n# Firmware uploaded successfully\n"),
+             r.out.constData());
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    QList<int> ids;
+    for (const QJsonObject& b : blocksReceived(rig))
+        ids << int(quint8(QByteArray::fromHex(journalHex(b))[15]));
+    QCOMPARE(ids, QList<int>({0, 1, 2, 2, 3, 3, 4}));
+    QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
 }
 
 void TestUtilityUploadRig::twoFixturesOneAfterTheOther()

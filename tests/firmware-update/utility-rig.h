@@ -6,10 +6,12 @@
 #include "rig-client.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 struct UtilityRun {
@@ -28,6 +30,45 @@ inline UtilityRun runUtility(const QStringList& args, int timeoutMs = 60000)
     clock.start();
     p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), args);
     r.finished = p.waitForFinished(timeoutMs);
+    r.elapsedMs = clock.elapsed();
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// Runs the utility while the simulator keeps a flood going: `burst` (a send
+// request of about a second of packets) is repeated every 900 ms while the
+// utility runs, for at most keepUpMs. The simulator's timers stay precise
+// only for the first seconds of one request, hence the repeats.
+inline UtilityRun runUtilityUnderFlood(RigClient& rig, const QStringList& args, const QJsonObject& burst,
+                                       int keepUpMs, int timeoutMs = 60000)
+{
+    UtilityRun r;
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    if (!rig.send(burst))
+        return r;
+    QTimer refill;
+    refill.setInterval(900);
+    QObject::connect(&refill, &QTimer::timeout, [&] {
+        if (clock.elapsed() < keepUpMs && p.state() != QProcess::NotRunning)
+            rig.send(burst);
+    });
+    refill.start();
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), args);
+    loop.exec();
+    refill.stop();
+    r.finished = p.state() == QProcess::NotRunning;
     r.elapsedMs = clock.elapsed();
     if (!r.finished) {
         p.kill();
