@@ -14,6 +14,16 @@
 #include "test-main.h"
 
 namespace {
+// This test program again, as the child that installs the handler and speaks.
+void startChild(QProcess& child, const char* mode)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QString::fromLatin1(mode));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), {});
+}
+
 QStringList logLines()
 {
     QFile f(QStringLiteral("operations.log"));
@@ -116,11 +126,7 @@ static int runChild(const QByteArray& mode)
 void TestEventLog::fatalAbortsAfterLogging()
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QStringLiteral("fatal"));
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(QDir::currentPath());
-    child.start(QCoreApplication::applicationFilePath(), {});
+    startChild(child, "fatal");
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QVERIFY(QString::fromLocal8Bit(child.readAllStandardError()).contains(QStringLiteral("Fatal: boom now\n")));
@@ -132,11 +138,7 @@ void TestEventLog::fatalAbortsAfterLogging()
 void TestEventLog::childWritesStandardError()
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QStringLiteral("plain"));
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(QDir::currentPath());
-    child.start(QCoreApplication::applicationFilePath(), {});
+    startChild(child, "plain");
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
@@ -167,11 +169,7 @@ void TestEventLog::symlinkRefusedMessagesStillReachStandardError()
     const QString target = QDir::current().absoluteFilePath(QStringLiteral("planted.txt"));
     QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CORVANE_EVENTLOG_CHILD"), QStringLiteral("plain"));
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(QDir::currentPath());
-    child.start(QCoreApplication::applicationFilePath(), {});
+    startChild(child, "plain");
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
