@@ -613,6 +613,9 @@ void Simulator::sendNow(Fixture* f, const QByteArray& bytes, quint32 dst, std::o
     QJsonObject e = datagramEntry(QStringLiteral("out"), f, srcIp, kPort, dst, kPort, bytes);
     if (!faultNote.isEmpty())
         e.insert(QStringLiteral("fault"), faultNote);
+    // Stamped before the datagram leaves, so that nothing the receiver does in
+    // answer can carry an earlier time.
+    e.insert(QStringLiteral("t"), QDateTime::currentMSecsSinceEpoch());
     if (!s) {
         e.insert(QStringLiteral("error"), why);
     } else if (s->writeDatagram(bytes, QHostAddress(dst), kPort) != bytes.size()) {
@@ -734,7 +737,8 @@ void Simulator::journal(QJsonObject entry)
 {
     if (!m_journal.isOpen())
         return;
-    entry.insert(QStringLiteral("t"), QDateTime::currentMSecsSinceEpoch());
+    if (!entry.contains(QStringLiteral("t")))
+        entry.insert(QStringLiteral("t"), QDateTime::currentMSecsSinceEpoch());
     m_journal.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
     m_journal.flush();
 }
