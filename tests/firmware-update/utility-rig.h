@@ -22,6 +22,18 @@ struct UtilityRun {
     bool finished = false;
 };
 
+// Ends a run that did not finish in time and takes what it printed.
+inline void collectRun(QProcess& p, UtilityRun& r)
+{
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 inline UtilityRun runUtility(const QStringList& args, int timeoutMs = 60000)
 {
     UtilityRun r;
@@ -31,13 +43,7 @@ inline UtilityRun runUtility(const QStringList& args, int timeoutMs = 60000)
     p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), args);
     r.finished = p.waitForFinished(timeoutMs);
     r.elapsedMs = clock.elapsed();
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    collectRun(p, r);
     return r;
 }
 
@@ -70,13 +76,7 @@ inline UtilityRun runUtilityUnderFlood(RigClient& rig, const QStringList& args, 
     refill.stop();
     r.finished = p.state() == QProcess::NotRunning;
     r.elapsedMs = clock.elapsed();
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    collectRun(p, r);
     return r;
 }
 
