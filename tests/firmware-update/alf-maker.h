@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 
 // Builds small ALF files for the tests: a 1060-byte header written field by
@@ -53,4 +54,13 @@ inline QByteArray patternData(int words, int seed = 1)
     for (int i = 0; i < d.size(); ++i)
         d[i] = char((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
     return d;
+}
+
+// Writes a test file, replacing any earlier one.
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
 }

@@ -36,6 +36,18 @@ struct Capture {
     QByteArray errText() const { return QByteArray(errBuf, int(errLen)); }
 };
 
+// Opens `path` as the utility does, with the console writing into `cap`.
+FILE* openAlf(const char* path, AlfHeader& header, Capture& cap)
+{
+    FILE* opened;
+    {
+        Console console(cap.out, cap.err);
+        opened = open_alf_file(path, header, console);
+    }
+    cap.close();
+    return opened;
+}
+
 QByteArray summary(const QByteArray& name, const QByteArray& version, const QByteArray& checksum, quint32 words,
                    const QByteArray& oem, int blocks)
 {
@@ -208,21 +220,12 @@ void TestAlfFile::openAndCheck()
     QFETCH(QByteArray, err);
     QFETCH(bool, accepted);
 
-    QFile f(QStringLiteral("f.alf"));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(file);
-    f.close();
-
+    QVERIFY(writeFile(QStringLiteral("f.alf"), file));
     Capture cap;
     AlfHeader header;
-    FILE* opened;
-    {
-        Console console(cap.out, cap.err);
-        opened = open_alf_file("f.alf", header, console);
-    }
+    FILE* opened = openAlf("f.alf", header, cap);
     if (opened)
         std::fclose(opened);
-    cap.close();
     QCOMPARE(cap.outText(), out);
     QCOMPARE(cap.errText(), err);
     QCOMPARE(opened != nullptr, accepted);
@@ -233,19 +236,10 @@ void TestAlfFile::fileIsRewound()
     AlfSpec s;
     s.data = patternData(600);
     const QByteArray bytes = makeAlf(s);
-    QFile f(QStringLiteral("r.alf"));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-
+    QVERIFY(writeFile(QStringLiteral("r.alf"), bytes));
     Capture cap;
     AlfHeader header;
-    FILE* opened;
-    {
-        Console console(cap.out, cap.err);
-        opened = open_alf_file("r.alf", header, console);
-    }
-    cap.close();
+    FILE* opened = openAlf("r.alf", header, cap);
     QVERIFY(opened);
     QCOMPARE(std::ftell(opened), 0L);
     QCOMPARE(header.valid, true);
@@ -261,12 +255,7 @@ void TestAlfFile::missingFile()
     Capture cap;
     AlfHeader header;
     header.valid = true;
-    FILE* opened;
-    {
-        Console console(cap.out, cap.err);
-        opened = open_alf_file("no-such.alf", header, console);
-    }
-    cap.close();
+    FILE* opened = openAlf("no-such.alf", header, cap);
     QVERIFY(!opened);
     QVERIFY(!header.valid);
     QCOMPARE(cap.outText(), QByteArray());
@@ -315,18 +304,10 @@ void TestAlfFile::controlCharactersReplaced()
 {
     AlfSpec s;
     s.name = QByteArray("A\nFixture detected:\r\x7f\x01Z");
-    QFile f(QStringLiteral("c.alf"));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(makeAlf(s));
-    f.close();
+    QVERIFY(writeFile(QStringLiteral("c.alf"), makeAlf(s)));
     Capture cap;
     AlfHeader header;
-    FILE* opened;
-    {
-        Console console(cap.out, cap.err);
-        opened = open_alf_file("c.alf", header, console);
-    }
-    cap.close();
+    FILE* opened = openAlf("c.alf", header, cap);
     QVERIFY(opened);
     std::fclose(opened);
     QVERIFY(cap.outText().contains("    name=A?Fixture detected:???Z\n"));

@@ -37,14 +37,8 @@ void TestCliErrors::initTestCase()
     bad.data = QByteArray::fromHex("01020304");
     bad.autoChecksum = false;
     bad.checksum = 0x1111;
-    QFile f(QStringLiteral("bad.alf"));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(makeAlf(bad));
-    f.close();
-    QFile s(QStringLiteral("short.alf"));
-    QVERIFY(s.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    s.write(QByteArray(100, 'x'));
-    s.close();
+    QVERIFY(writeFile(QStringLiteral("bad.alf"), makeAlf(bad)));
+    QVERIFY(writeFile(QStringLiteral("short.alf"), QByteArray(100, 'x')));
 }
 
 void TestCliErrors::run_data()

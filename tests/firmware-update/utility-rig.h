@@ -108,14 +108,6 @@ inline bool loadFixtures(RigClient& rig, const QList<QJsonObject>& fixtures)
     return rig.loadJson(QJsonObject{{"fixtures", a}});
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size();
-}
-
 inline QByteArray journalHex(const QJsonObject& e)
 {
     return e.value("hex").toString().toLatin1().replace(' ', "").replace(':', "").toLower();
