@@ -13,7 +13,7 @@
 void MainWindow::onDebugButtonClicked()
 {
     QSettings settings(settingsOrganisation(), settingsApplication());
-    const bool debugMode = settings.value(QStringLiteral("DebugMode"), false).toBool();
+    const bool debugMode = settings.value(settingskeys::debugMode(), false).toBool();
 
     if (debugMode) {
         const auto answer = QMessageBox::warning(
@@ -22,7 +22,7 @@ void MainWindow::onDebugButtonClicked()
             QMessageBox::Close);
         if (answer != QMessageBox::Close)
             return;
-        settings.setValue(QStringLiteral("DebugMode"), false);
+        settings.setValue(settingskeys::debugMode(), false);
     } else {
         const auto answer = QMessageBox::warning(
             this, QStringLiteral("Enable Logging Mode"),
@@ -32,7 +32,7 @@ void MainWindow::onDebugButtonClicked()
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-        settings.setValue(QStringLiteral("DebugMode"), true);
+        settings.setValue(settingskeys::debugMode(), true);
     }
     settings.sync();
 

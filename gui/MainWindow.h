@@ -1,28 +1,194 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QMetaObject>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
+#include "device-info.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QHBoxLayout;
+class QItemSelection;
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class QCloseEvent;
+class QSettings;
+class QStackedWidget;
+class QTabBar;
+class QTableWidget;
+class QTableWidgetItem;
+class QTimer;
+class QVBoxLayout;
+class QWidget;
+class DraggableTableWidget;
+class MaxLengthDelegate;
+class RdmDiscovery;
+class RdmIdentify;
 
-// The program's one window.
+// The program's one window: the RDM devices tab and the firmware update tab.
+//
+// Members and slots are grouped by concern; each group's bodies live in the
+// file named in its heading. Widgets carry their member name as object name.
+// Tests reach private state through a `MainWindowTestAccess` that each test
+// program defines for itself.
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    friend struct MainWindowTestAccess;
+
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Puts a firmware file path into the path field (the field then reads its version).
     void setFilePath(QString path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+    // ---- Construction and closing (MainWindow.cpp) ----
+private:
+    QWidget* buildHeader(QWidget* parent);
+    QHBoxLayout* buildTopRow(QWidget* parent, const QSettings& settings);
+    QWidget* buildFirmwarePage();
+    QWidget* buildRdmPage(const QSettings& settings);
+
+    QLabel* logoLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* remainingCharsLabel = nullptr;
+    MaxLengthDelegate* nameLengthDelegate = nullptr;
+
+    // ---- Logging mode (MainWindow-logging.cpp) ----
 private slots:
     void onDebugButtonClicked();
 
 private:
     QPushButton* loggingButton = nullptr;
+
+    // ---- Interfaces, RDM traffic, discovery control, identify (MainWindow-network.cpp) ----
+private slots:
+    void refreshNICs();
+    void onTabBarClicked(int index);
+    void onNICChanged(int index);
+    void onIdentifyButtonClicked();
+    void onIdentifySelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void toggleRdmDiscovery();
+    void toggleRdmArtPoll();
+
+private:
+    void loadNetworkInterfaces();
+
+    QTabBar* tabBar = nullptr;
+    QStackedWidget* pageStack = nullptr;
+    QComboBox* nicComboBox = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* discoverRdmButton = nullptr;
+    QPushButton* identifyButton = nullptr;
+    QPushButton* rdmToggleButton = nullptr;
+    RdmDiscovery* rdmDiscovery = nullptr;
+    RdmIdentify* rdmIdentify = nullptr;
+    bool stopRequested = false;     // the last discovery toggle stopped a running discovery
+    bool discoveryRunning = false;  // a discovery is in progress
+    QElapsedTimer discoveryClock;   // started when a discovery starts
+    bool rdmEnabled = true;         // RDM traffic on
+    bool rdmWasEnabled = false;     // rdmEnabled as it was when the RDM tab was last left
+    bool identifyEnabled = false;
+    QMetaObject::Connection identifySelectionConnection;
+    // The interface entry text on which the running (or last) discovery started:
+    // its result is filed under this entry, whatever entry is current when it ends.
+    QString discoveryNicText;
+    // Set by a stop whose partial result must be neither shown nor cached
+    // (RDM traffic switched off during a discovery); the result handler clears it.
+    bool discardDiscoveryResult = false;
+
+    // ---- Device table (MainWindow-devicetable.cpp) ----
+private slots:
+    // The engine's result: ends the discovery's bookkeeping (button text,
+    // discoveryRunning), files the list under discoveryNicText and shows it
+    // when that entry is still current.
+    void onDevicesDiscovered(const QList<DeviceInfo>& devices);
+
+private:
+    // Shows a list in the table: fills the rows, sets the baseline, caches the
+    // filtered list under the current entry and sets the buttons. No discovery
+    // bookkeeping; onNICChanged shows cached lists through it.
+    void showDevices(QList<DeviceInfo> devices);
+    void updateRowHeaders();
+    void updatePersonalityComboForRow(int row);
+
+    DraggableTableWidget* deviceTable = nullptr;
+    QPushButton* resetButton = nullptr;
+    QPushButton* applyButton = nullptr;
+    QPushButton* reorderButton = nullptr;
+    QMap<QPair<int, int>, QVariant> discoveredValues;  // baseline cell values by (row, column)
+    QMap<QString, QList<DeviceInfo>> devicesByNic;     // last result per interface entry text
+    QMap<int, DeviceInfo> rowDevices;                   // record of each device row
+
+    // ---- Cell editing, propagation and addressing (MainWindow-editing.cpp) ----
+private slots:
+    void onRdmTableItemChanged(QTableWidgetItem* item);
+    void onRdmTableNameCellDoubleClicked(int row, int column);
+    void onRdmTableIpCellDoubleClicked(int row, int column);
+    void onRdmTableAddressCellDoubleClicked(int row, int column);
+    void onRdmDeviceTableCellClicked(int row, int column);
+
+private:
+    void propagateCheckboxChange(int column, bool checked, int sourceRow);
+    void propagateComboBoxChange(int column, const QString& text, int sourceRow);
+
+    // ---- Apply and reset (MainWindow-apply.cpp) ----
+private slots:
+    void onTableResetButtonClicked();
+    void onTablePatchButtonClicked();
+
+    // ---- Reorder mode (MainWindow-reorder.cpp) ----
+private slots:
+    void onRearrangeButtonClicked();
+    void onRowsReordered();
+    void activateRearrangeMode();
+    void deactivateRearrangeMode();
+
+private:
+    bool rearrangeModeActive = false;
+    QMap<QString, QMap<int, QVariant>> savedRowState;  // CellSnapshot of every cell, by row key
+    bool showRearrangeInfoDialog = true;
+
+    // ---- Firmware tab (MainWindow-firmware.cpp) ----
+private slots:
+    void runDiscovery();
+    void runUpdate();
+    void getVersion();
+    void browseFile();
+    void selectAllCells(int index);
+    void selectAllDevices();
+    void updateProgressBar(const QString& output, const QString& ip);
+    void addDeviceToTable(const QString& name, const QString& ip, const QString& version);
+    void updateInputEnableState();
+
+private:
+    void resetProgressBars();
+
+    QPushButton* discoverFixturesButton = nullptr;
+    QPushButton* uploadButton = nullptr;
+    QPushButton* browseButton = nullptr;
+    QPushButton* selectAllFixturesButton = nullptr;
     QLineEdit* firmwarePathEdit = nullptr;
+    QLabel* skipVersionLabel = nullptr;
+    QLabel* targetVersionLabel = nullptr;
+    QCheckBox* skipVersionCheckBox = nullptr;
+    QTableWidget* firmwareTable = nullptr;
+    bool uploadFailed = false;
+    bool inhibitInputs = false;
+    // A corvane-artnet child runs: it needs port 6454, so nothing re-opens the
+    // engine's socket, and only the firmware tab unlocks its controls again.
+    bool firmwareChildRunning = false;
+    QMap<QString, int> blockCounts;     // block count per fixture IP
+    QMap<QString, int> uploadProgress;  // "-" characters seen per fixture IP
+    QString lastDirectory;
 };

@@ -6,3 +6,14 @@
 // Nothing keeps it open: each use builds its own object.
 inline QString settingsOrganisation() { return QStringLiteral("Lumivex"); }
 inline QString settingsApplication() { return QStringLiteral("Dexpatch beta"); }
+
+// Keys of the store, word for word; defaults are given where each is read.
+namespace settingskeys {
+inline QString debugMode() { return QStringLiteral("DebugMode"); }
+inline QString debugModeCounter() { return QStringLiteral("debugModeCounter"); }
+inline QString showRearrangeInfoDialog() { return QStringLiteral("ShowRearrangeInfoDialog"); }
+inline QString windowSize() { return QStringLiteral("MainWindow/size"); }
+inline QString windowPos() { return QStringLiteral("MainWindow/pos"); }
+inline QString columnWidth(int column) { return QStringLiteral("RdmDeviceTable/Column%1Width").arg(column); }
+inline QString lastDirectory() { return QStringLiteral("lastDirectory"); }
+} // namespace settingskeys

@@ -54,8 +54,8 @@ LoggingMode readLoggingMode()
 {
     QSettings settings(settingsOrganisation(), settingsApplication());
     LoggingMode mode;
-    mode.debugMode = settings.value(QStringLiteral("DebugMode"), false).toBool();
-    mode.counter = settings.value(QStringLiteral("debugModeCounter"), 0).toInt();
+    mode.debugMode = settings.value(settingskeys::debugMode(), false).toBool();
+    mode.counter = settings.value(settingskeys::debugModeCounter(), 0).toInt();
     return mode;
 }
 
