@@ -324,6 +324,9 @@ void MainWindow::finishUpload(const QString& ip, bool exitedCleanly)
         QProgressBar* bar = progressBarOf(ip);
         if (bar && bar->format() != uploadBarText(UploadBarLook::Done))
             markUploadDone(ip);
+        // Only a finished success speaks for the fixture's firmware.
+        if (QTableWidgetItem* versionItem = firmwareTable->item(firmwareRowOf(ip), kVersionColumn))
+            versionItem->setText(uploadTargetTag.mid(1));
         return;
     }
     uploadFailed = true;
@@ -336,8 +339,6 @@ void MainWindow::markUploadDone(const QString& ip)
     if (!bar)
         return;
     setUploadBarLook(bar, UploadBarLook::Done);
-    if (QTableWidgetItem* versionItem = firmwareTable->item(firmwareRowOf(ip), kVersionColumn))
-        versionItem->setText(uploadTargetTag.mid(1));
     if (QTimer* timer = timers.take(ip)) {
         timer->stop();
         timer->deleteLater();

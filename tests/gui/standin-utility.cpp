@@ -79,8 +79,16 @@ bool StandInUtility::install()
 
 bool StandInUtility::remove() { return !QFileInfo::exists(program()) || QFile::remove(program()); }
 
+void StandInUtility::clearReleases()
+{
+    QDir dir(m_dir);
+    for (const QString& name : dir.entryList({QStringLiteral("go-*")}, QDir::Files))
+        dir.remove(name);
+}
+
 bool StandInUtility::play(const StandInPlay& any)
 {
+    clearReleases();
     return writeFile(QDir(m_dir).filePath(QLatin1String(kPlayFile)), any.shell());
 }
 
@@ -91,6 +99,7 @@ bool StandInUtility::play(const QMap<QString, StandInPlay>& byFixture, const Sta
     for (auto it = byFixture.cbegin(); it != byFixture.cend(); ++it)
         s += shellQuoted(it.key().toUtf8()) + ")\n" + it.value().shell() + ";;\n";
     s += "*)\n" + otherwise.shell() + ";;\nesac\n";
+    clearReleases();
     return writeFile(QDir(m_dir).filePath(QLatin1String(kPlayFile)), s);
 }
 

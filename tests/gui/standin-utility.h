@@ -38,7 +38,7 @@ public:
     bool install();
     bool remove();
 
-    // Every run plays the same.
+    // Every run plays the same. Both forms forget earlier releases.
     bool play(const StandInPlay& any);
     // An upload run plays the entry of its "-d" address; other runs play `otherwise`.
     bool play(const QMap<QString, StandInPlay>& byFixture, const StandInPlay& otherwise);
@@ -51,6 +51,8 @@ public:
     void clearCalls();
 
 private:
+    void clearReleases();
+
     QString m_dir;
 };
 
