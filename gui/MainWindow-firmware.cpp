@@ -181,8 +181,9 @@ void MainWindow::runUpdate()
     QStringList addresses;
     {
         QList<int> rows;
-        for (const QModelIndex& index : firmwareTable->selectionModel()->selectedRows())
-            rows.append(index.row());
+        for (const QModelIndex& index : firmwareTable->selectionModel()->selectedIndexes())
+            if (!rows.contains(index.row()))
+                rows.append(index.row());
         std::sort(rows.begin(), rows.end());
         for (int row : rows)
             if (QTableWidgetItem* ipItem = firmwareTable->item(row, kIpColumn))

@@ -377,6 +377,13 @@ void TestFirmwareTab::discoverySwitchesRdmOff()
     DebugLines debug;
     detect(fwtext::report("2.0.0.10", "1.2.3", "Spot", "upgrade-required"));
     QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 1);
+    // "Upload to Fixtures" does the same when RDM traffic is on again.
+    A::rdmEnabled(*m_window) = true;
+    QVERIFY(m_standIn.play(StandInPlay().print(fwtext::uploadHead("2.0.0.10", 3) + fwtext::uploadRest(3))));
+    selectRows({0});
+    upload();
+    QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 2);
+    QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
     if (!switchable)
         QSKIP("the RDM traffic switch is not built in this tree");
     QVERIFY(!A::rdmEnabled(*m_window));
