@@ -229,8 +229,8 @@ void MainWindow::runUpdate()
         if (!started) {
             uploadFailed = true;
             markUploadFailed(ip);
-            QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to start the command for IP: ") + ip,
-                                 QMessageBox::Ok);
+            QMessageBox::warning(this, QStringLiteral("Error"),
+                                 QStringLiteral("Failed to start the command for IP: ") + ip, QMessageBox::Ok);
             continue;
         }
         runner.waitUntilFinished();

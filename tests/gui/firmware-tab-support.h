@@ -26,7 +26,8 @@ inline QByteArray report(const QByteArray& ip, const QByteArray& version, const 
                          const QByteArray& status)
 {
     return "Fixture detected:\n    ip=" + ip + "\n    mac=02:00:02:00:00:0a\n    estaMan=0x7ff0\n    oemCode=0x1234\n"
-           "    version=" + version + "\n    portName=Spot\n    longName=" + longName + "\n    upgradeStatus=" + status + "\n";
+           "    version=" + version + "\n    portName=Spot\n    longName=" + longName + "\n    upgradeStatus=" + status +
+           "\n";
 }
 
 // A whole test run ("-t") with these reports.

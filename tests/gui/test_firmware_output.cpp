@@ -13,7 +13,8 @@ QByteArray report(const QByteArray& ip, const QByteArray& version, const QByteAr
                   const QByteArray& status)
 {
     QByteArray r = "Fixture detected:\n    ip=" + ip + "\n    mac=02:00:02:00:00:0a\n    estaMan=0x7ff0\n"
-                   "    oemCode=0x1234\n    version=" + version + "\n    portName=Spot\n    longName=" + longName + "\n";
+                   "    oemCode=0x1234\n    version=" + version + "\n    portName=Spot\n    longName=" + longName +
+                   "\n";
     if (!status.isEmpty())
         r += "    upgradeStatus=" + status + "\n";
     return r;
@@ -149,7 +150,8 @@ void TestFirmwareOutput::reports_data()
         << testRun(report("2.0.0.10", "1.2.3", "Fixture detected: upgradeStatus=x", "upgrade-required"))
         << QList<DetectedFixture>{{"Fixture detected: upgradeStatus=x", "2.0.0.10", "1.2.3"}};
     QTest::newRow("short name with keys")
-        << testRun(report("2.0.0.10", "1.2.3", "Spot", "upgrade-required").replace("portName=Spot", "portName=ip=1.1.1.1"))
+        << testRun(report("2.0.0.10", "1.2.3", "Spot", "upgrade-required")
+                       .replace("portName=Spot", "portName=ip=1.1.1.1"))
         << QList<DetectedFixture>{{"Spot", "2.0.0.10", "1.2.3"}};
     QTest::newRow("value after the first =")
         << testRun(report("2.0.0.10", "1.2.3", "a=b=c", "upgrade-required"))
@@ -178,7 +180,8 @@ void TestFirmwareOutput::reports_data()
         twenty += report(ip, "1.2." + QByteArray::number(i % 10), "Spot " + QByteArray::number(i),
                          i % 4 == 3 ? "up-to-date" : "upgrade-required");
         if (i % 4 != 3)
-            twentyRows.append({QStringLiteral("Spot %1").arg(i), QString::fromLatin1(ip), QStringLiteral("1.2.%1").arg(i % 10)});
+            twentyRows.append(
+                {QStringLiteral("Spot %1").arg(i), QString::fromLatin1(ip), QStringLiteral("1.2.%1").arg(i % 10)});
     }
     QTest::newRow("twenty fixtures") << testRun(twenty) << twentyRows;
 }
@@ -226,7 +229,8 @@ void TestFirmwareOutput::uploadProgress_data()
         "# Lumivex Art-Net Fixture Firmware Update Utility (version 0.7 Win32)\n"
         "Opened ALF file /tmp/fw.alf: \n    name=Spot\n    version=1.3.0\n    data_checksum=0x1234\n"
         "    data_length=2000W\n    oemCodes=< 0x1234 >\n    blockCount=5\n########################################\n"
-        "Fixture detected:\n    ip=2.0.0.10\n    version=1.2.3\n    longName=Spot\n    upgradeStatus=upgrade-required\n\n"
+        "Fixture detected:\n    ip=2.0.0.10\n    version=1.2.3\n    longName=Spot\n"
+        "    upgradeStatus=upgrade-required\n\n"
         "1 fixtures to update\n########################################\nUploading to fixture at 2.0.0.10:\n"
         "    blockCount=5\n    progress=F");
     // "Art-Net" and "upgrade-required" hold one "-" each.

@@ -86,7 +86,8 @@ void TestUtilityRunner::piecesInOrder()
     });
     QVERIFY(runner.start(m_standIn->program(), {}));
     runner.waitUntilFinished();
-    QCOMPARE(pieces, (QStringList{"    blockCount=3\n    progress=F", " -", " LG\n# Firmware uploaded successfully\n"}));
+    QCOMPARE(pieces,
+             (QStringList{"    blockCount=3\n    progress=F", " -", " LG\n# Firmware uploaded successfully\n"}));
     QVERIFY(runner.hasFinished());
     QVERIFY(runner.exitedCleanly());
 }
