@@ -307,6 +307,10 @@ void MainWindow::setFilePath(QString path) { firmwarePathEdit->setText(path); }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (refuseCloseDuringUpload()) {
+        event->ignore();
+        return;
+    }
     QSettings settings(settingsOrganisation(), settingsApplication());
     for (int c = 0; c < deviceTable->columnCount(); ++c)
         settings.setValue(settingskeys::columnWidth(c), deviceTable->columnWidth(c));

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "device-info.h"
+#include "firmware-output.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -18,6 +19,7 @@ class QHBoxLayout;
 class QItemSelection;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
@@ -173,6 +175,22 @@ private slots:
 
 private:
     void resetProgressBars();
+    // The discovery run's output handler: rows for the fixtures that need the file.
+    void parseDiscoveryOutput(DiscoveryOutputParser& parser, const QString& output);
+    // A stall timer's timeout: no output for 5000 ms while the bar had moved.
+    void onUploadStalled(const QString& ip);
+    // The utility needs port 6454 for itself: RDM traffic goes off first.
+    void switchRdmOffForUtility();
+    void applyUploadStep(const QString& ip, const UploadOutputStep& step, bool outputArrived);
+    // The end of one fixture's upload decides its mark: success needs the
+    // success line and exit status 0.
+    void finishUpload(const QString& ip, bool exitedCleanly);
+    void markUploadDone(const QString& ip);
+    void markUploadFailed(const QString& ip);
+    int firmwareRowOf(const QString& ip) const;  // the first row showing this address, or -1
+    QProgressBar* progressBarOf(const QString& ip) const;
+    // closeEvent asks this first: while an upload runs the window stays open.
+    bool refuseCloseDuringUpload();
 
     QPushButton* discoverFixturesButton = nullptr;
     QPushButton* uploadButton = nullptr;
@@ -191,4 +209,9 @@ private:
     QMap<QString, int> blockCounts;     // block count per fixture IP
     QMap<QString, int> uploadProgress;  // "-" characters seen per fixture IP
     QString lastDirectory;
+    bool uploadInProgress = false;
+    QString firmwareTargetTag;                        // "v1.10.0" of the file; empty when unreadable
+    QString uploadTargetTag;                          // the tag as the running upload run took it
+    QMap<QString, UploadOutputParser> uploadOutputs;  // the output of each fixture's upload run
+    QMap<QString, QTimer*> timers;                    // stall timers per fixture IP, reused across runs
 };
