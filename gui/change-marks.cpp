@@ -85,13 +85,14 @@ void markItem(QTableWidgetItem* item, int column, ChangeMark mark)
 
 void markComboBox(QComboBox* combo, ChangeMark mark)
 {
-    if (combo)
+    // Setting even the same sheet again re-polishes the widget.
+    if (combo && combo->styleSheet() != comboBoxStyle(mark))
         combo->setStyleSheet(comboBoxStyle(mark));
 }
 
 void markCheckBox(QCheckBox* box, ChangeMark mark)
 {
-    if (box)
+    if (box && box->styleSheet() != checkBoxStyle(mark))
         box->setStyleSheet(checkBoxStyle(mark));
 }
 
