@@ -149,8 +149,11 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
     // Identify sends to the address the fixture has now, not to an IP edit not yet applied.
     deviceTable->item(row, col(RdmColumn::Ip))->setData(CurrentAddressRole, device.ipAddress);
 
+    // Widgets are born in the viewport, where the table keeps its cell widgets:
+    // moving them there afterwards polishes each one again, which took most of
+    // the time of filling a large table.
     auto addCombo = [this, row](RdmColumn column, const QStringList& entries, int current) {
-        auto* combo = new QComboBox(deviceTable);
+        auto* combo = new QComboBox(deviceTable->viewport());
         {
             const QSignalBlocker comboBlocker(combo);
             combo->addItems(entries);
@@ -164,7 +167,7 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
     addCombo(RdmColumn::FailSafe, devicerows::failSafeEntries(), cells.failSafeIndex);
     addCombo(RdmColumn::Personalities, cells.personalities, cells.personalityIndex);
 
-    auto* box = new QCheckBox(deviceTable);
+    auto* box = new QCheckBox(deviceTable->viewport());
     box->setChecked(cells.controlChannel);
     changemarks::markCheckBox(box, ChangeMark::Plain);
     deviceTable->setCellWidget(row, col(RdmColumn::CtrlChannel), box);
