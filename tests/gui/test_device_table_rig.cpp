@@ -124,8 +124,11 @@ void TestDeviceTableRig::init()
     answerer = new ModalAnswerer;
     window = new MainWindow;
     a = MainWindowTestAccess{window};
-    if (a.nics()->count() == 0)
+    if (a.nics()->count() == 0) {
+        // A skip in init runs no cleanup.
+        cleanup();
         QSKIP("this build has no interface list yet: discovery cannot be started from the window");
+    }
     waitUntilIdle();
     answerer->clear();
 }
