@@ -1,24 +1,15 @@
 #include "patch-packets.h"
 
 #include "artrdm.h"
-#include "device-info.h"
+
+// The refusal texts end up in the change operations' debug lines, which tests
+// and people reading the log look for: keep them word for word.
 
 namespace patchpackets {
 
+using namespace artnet;
+
 namespace {
-
-void appendHeader(QByteArray& d, quint16 opCode)
-{
-    d = ARTNET_ID;
-    d.append('\0');
-    d.append(char(opCode & 0xFF)).append(char(opCode >> 8));  // OpCode, low byte first
-    d.append(char(0x00)).append(char(14));                    // protocol version 14
-}
-
-void appendBigEndian32(QByteArray& d, quint32 v)
-{
-    d.append(char(v >> 24)).append(char((v >> 16) & 0xFF)).append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
-}
 
 // Name field of `width` bytes: the cut UTF-8 text, zero-filled.
 QByteArray nameField(const QString& name, int width)
@@ -130,8 +121,7 @@ QByteArray buildArtAddress(quint16 u, const QString& shortName, const QString& l
 {
     // Bit 7 of each switch is the program flag.
     const char port = char(0x80 | (u & 0x0F));
-    QByteArray d;
-    appendHeader(d, OpAddress);
+    QByteArray d = header(OpAddress);
     d.append(char(0x80 | ((u >> 8) & 0x7F)));  // NetSwitch
     d.append(char(1));                         // BindIndex
     d.append(nameField(shortName, ShortNameField));
@@ -147,8 +137,7 @@ QByteArray buildArtAddress(quint16 u, const QString& shortName, const QString& l
 QByteArray buildArtAddressCommandOnly(quint8 command)
 {
     const char noChange = char(0x7F);
-    QByteArray d;
-    appendHeader(d, OpAddress);
+    QByteArray d = header(OpAddress);
     d.append(noChange);                        // NetSwitch
     d.append(char(1));                         // BindIndex
     d.append(QByteArray(ShortNameField + LongNameField, '\0'));  // empty names: keep both
@@ -170,14 +159,13 @@ quint8 ipProgCommand(quint8 mode)
 
 QByteArray buildArtIpProg(quint32 address, quint32 mask, quint8 mode)
 {
-    QByteArray d;
-    appendHeader(d, OpIpProg);
+    QByteArray d = header(OpIpProg);
     d.append(QByteArray(2, '\0'));             // Filler1..2
     d.append(char(ipProgCommand(mode)));
     d.append('\0');                            // Filler4
     appendBigEndian32(d, address);             // ProgIp
     appendBigEndian32(d, mask);                // ProgSm
-    d.append(char(ArtNetPort >> 8)).append(char(ArtNetPort & 0xFF));  // ProgPort
+    appendBigEndian16(d, ArtNetPort);          // ProgPort
     appendBigEndian32(d, 0xFFFFFFFFu);         // ProgDg
     d.append(QByteArray(4, '\0'));             // Spare
     return d;

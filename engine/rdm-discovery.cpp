@@ -79,7 +79,7 @@ void RdmDiscovery::openSocket()
     udpSocket = new QUdpSocket(this);
     qDebug() << "udpSocket created:" << udpSocket.data();
     qDebug() << "Binding to local IP address: IPv4" << nicIpAddress;
-    if (udpSocket->bind(QHostAddress(nicIpAddress), discovery::ArtNetPort,
+    if (udpSocket->bind(QHostAddress(nicIpAddress), artnet::ArtNetPort,
                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         const int error = platform::setSocketBroadcast(udpSocket->socketDescriptor());
         if (error != 0)
@@ -150,7 +150,7 @@ bool RdmDiscovery::openListener(QPointer<QUdpSocket>& socket, const QHostAddress
                                 void (RdmDiscovery::*slot)())
 {
     socket = new QUdpSocket(this);
-    if (!socket->bind(address, discovery::ArtNetPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    if (!socket->bind(address, artnet::ArtNetPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         qDebug() << "Failed to bind broadcast listener to" << address.toString() << "Error:" << socket->errorString();
         delete socket.data();
         return false;
@@ -195,7 +195,7 @@ bool RdmDiscovery::write(const QByteArray& datagram, const QString& ip, QString*
     const QHostAddress to(ip);
     if (transport)
         return transport->writeDatagram(datagram, to, error);
-    if (udpSocket->writeDatagram(datagram, to, discovery::ArtNetPort) == -1) {
+    if (udpSocket->writeDatagram(datagram, to, artnet::ArtNetPort) == -1) {
         *error = udpSocket->errorString();
         return false;
     }

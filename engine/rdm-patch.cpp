@@ -6,6 +6,10 @@
 
 #include "patch-packets.h"
 
+// The debug lines of this file are read by tests and by people reading the
+// log: keep them word for word, odd spellings and capitals included.
+
+using namespace artnet;
 using namespace patchpackets;
 
 namespace {
