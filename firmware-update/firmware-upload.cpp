@@ -151,11 +151,9 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
             const std::uint64_t deadline = netplat::monotonicMicroseconds() + std::uint64_t(waits) * kReplyWaitMs * 1000;
             unsigned misses = 0;
             while (misses < waits) {
-                const std::uint64_t now = netplat::monotonicMicroseconds();
-                if (now >= deadline)
+                const int ready = sockets.waitReadableUntil(deadline, kReplyWaitMs);
+                if (ready == ReplySockets::kPastDeadline)
                     break;
-                const unsigned left = unsigned((deadline - now + 999) / 1000);
-                const int ready = sockets.waitReadable(std::min(left, kReplyWaitMs));
                 if (ready < 0) {
                     ++misses;
                     continue;

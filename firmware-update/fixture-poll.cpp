@@ -151,11 +151,9 @@ bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destinatio
     unsigned failures = 0;
     std::uint8_t buffer[POLL_RECEIVE_SIZE];
     while (failures < POLL_MAX_FAILED_RECEIVES) {
-        const std::uint64_t now = netplat::monotonicMicroseconds();
-        if (now >= deadline)
+        const int ready = sockets.waitReadableUntil(deadline, POLL_RECEIVE_TIMEOUT_MS);
+        if (ready == ReplySockets::kPastDeadline)
             break;
-        const unsigned left = unsigned((deadline - now + 999) / 1000);
-        const int ready = sockets.waitReadable(std::min(left, POLL_RECEIVE_TIMEOUT_MS));
         if (ready < 0) {
             ++failures;
             continue;

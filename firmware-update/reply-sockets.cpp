@@ -94,6 +94,15 @@ int ReplySockets::waitReadable(unsigned milliseconds)
 
 void ReplySockets::drain()
 {
+int ReplySockets::waitReadableUntil(std::uint64_t deadline, unsigned slice)
+{
+    const std::uint64_t now = netplat::monotonicMicroseconds();
+    if (now >= deadline)
+        return kPastDeadline;
+    const unsigned left = unsigned((deadline - now + 999) / 1000);
+    return waitReadable(left < slice ? left : slice);
+}
+
     const std::uint64_t began = netplat::wallClockMicroseconds();
     const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
     // Sockets still draining; one whose traffic has caught up with the drain is done.
