@@ -3,6 +3,8 @@
 #include "artnet-socket.h"
 #include "console.h"
 
+// The error line is read by tests: keep it word for word.
+
 namespace {
 constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 // A drain ends when the sockets fall quiet for this long...
@@ -92,8 +94,6 @@ int ReplySockets::waitReadable(unsigned milliseconds)
     return ready < 0 ? -1 : int((first + std::size_t(ready)) % count_);
 }
 
-void ReplySockets::drain()
-{
 int ReplySockets::waitReadableUntil(std::uint64_t deadline, unsigned slice)
 {
     const std::uint64_t now = netplat::monotonicMicroseconds();
@@ -103,6 +103,8 @@ int ReplySockets::waitReadableUntil(std::uint64_t deadline, unsigned slice)
     return waitReadable(left < slice ? left : slice);
 }
 
+void ReplySockets::drain()
+{
     const std::uint64_t began = netplat::wallClockMicroseconds();
     const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
     // Sockets still draining; one whose traffic has caught up with the drain is done.
