@@ -141,19 +141,20 @@ struct RdmPatch::RdmSetting {
 };
 
 namespace {
-const RdmPatch::RdmSetting kMode{
-    PidDmxPersonality, "[RdmPatch] setMode =>", "Failed to send ArtRdm packet (mode):",
-    "Successfully sent ArtRdm packet (mode) to IP:", false,
-    [](DeviceInfo& d, int v) { d.currentPersonality = quint8(v & 0xFF); }};
-const RdmPatch::RdmSetting kAddress{
-    PidDmxStartAddress, "[RdmPatch] setAddress =>", "Failed to send ArtRdm packet (address):",
-    "Successfully set address for IP:", true, [](DeviceInfo& d, int v) { d.dmxStartAddress = quint16(v & 0xFFFF); }};
-const RdmPatch::RdmSetting kControlChannel{
-    PidControlChannel, "[RdmPatch] setControlChannel =>", "Failed to send ArtRdm packet (CC):",
-    "Successfully set Control Channel for IP:", true, [](DeviceInfo& d, int v) { d.controlChannel = quint8(v & 0xFF); }};
-const RdmPatch::RdmSetting kFailSafe{
-    PidFailSafeMode, "[RdmPatch] setFailSafeMode =>", "Failed to send ArtRdm packet (failsafe):",
-    "Successfully set failsafe for IP:", true, [](DeviceInfo& d, int v) { d.failSafeMode = quint8(v & 0xFF); }};
+const RdmPatch::RdmSetting kMode{PidDmxPersonality, "[RdmPatch] setMode =>",
+                                 "Failed to send ArtRdm packet (mode):",
+                                 "Successfully sent ArtRdm packet (mode) to IP:", false,
+                                 [](DeviceInfo& d, int v) { d.currentPersonality = quint8(v & 0xFF); }};
+const RdmPatch::RdmSetting kAddress{PidDmxStartAddress, "[RdmPatch] setAddress =>",
+                                    "Failed to send ArtRdm packet (address):", "Successfully set address for IP:", true,
+                                    [](DeviceInfo& d, int v) { d.dmxStartAddress = quint16(v & 0xFFFF); }};
+const RdmPatch::RdmSetting kControlChannel{PidControlChannel, "[RdmPatch] setControlChannel =>",
+                                           "Failed to send ArtRdm packet (CC):",
+                                           "Successfully set Control Channel for IP:", true,
+                                           [](DeviceInfo& d, int v) { d.controlChannel = quint8(v & 0xFF); }};
+const RdmPatch::RdmSetting kFailSafe{PidFailSafeMode, "[RdmPatch] setFailSafeMode =>",
+                                     "Failed to send ArtRdm packet (failsafe):", "Successfully set failsafe for IP:",
+                                     true, [](DeviceInfo& d, int v) { d.failSafeMode = quint8(v & 0xFF); }};
 } // namespace
 
 bool RdmPatch::sendRdmSet(const DeviceInfo& device, const RdmSetting& setting, int value)

@@ -187,13 +187,16 @@ void TestRdmPatch::refusedDestinations()
 
     // Each sending operation with the start of its failure line.
     const QList<QPair<QString, PatchCall>> senders{
-        {"[RdmPatch] sendArtAddressPacket => FAIL: ", [](RdmPatch& p, DeviceInfo& r) { return p.sendArtAddressPacket(r, 0x00); }},
+        {"[RdmPatch] sendArtAddressPacket => FAIL: ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtAddressPacket(r, 0x00); }},
         {"[RdmPatch] sendArtAddressLocatePacket => FAIL: ",
          [](RdmPatch& p, DeviceInfo& r) { return p.sendArtAddressLocatePacket(r, 0x04); }},
-        {"Failed to send ArtRdm packet (mode): ", [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_Mode(r, 1); }},
+        {"Failed to send ArtRdm packet (mode): ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_Mode(r, 1); }},
         {"Failed to send ArtRdm packet (address): ",
          [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_Address(r, 1); }},
-        {"Failed to send ArtRdm packet (CC): ", [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_CC(r, 1); }},
+        {"Failed to send ArtRdm packet (CC): ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_CC(r, 1); }},
         {"Failed to send ArtRdm packet (failsafe): ",
          [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_FailSafe(r, 1); }},
         {"[RdmPatch] sendArtIPProgPacket => FAIL: ",
