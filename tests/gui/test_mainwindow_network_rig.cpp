@@ -52,6 +52,7 @@ private slots:
     void tabMemory_data();
     void tabMemory();
     void identifyFollowsSelection();
+    void rdmOffSwitchesIdentifyOff();
     void nothingReopensThePortWhileUtilityRuns();
 
 private:
@@ -465,6 +466,34 @@ void TestMainWindowNetworkRig::identifyFollowsSelection()
     // While identify is off, a change of the selection sends nothing.
     rig.clearJournal();
     selectRows(t, {"2.0.0.11"});
+    QVERIFY(sendMarkers(rig, Fixtures));
+    QVERIFY(entries(rig.journal(), "in", "ArtAddress").isEmpty());
+}
+
+void TestMainWindowNetworkRig::rdmOffSwitchesIdentifyOff()
+{
+    const auto w = idleWindow();
+    QVERIFY(w);
+    MainWindowTestAccess a(*w);
+    QTableWidget* t = a.deviceTable();
+    selectRows(t, {"2.0.0.13"});
+    rig.clearJournal();
+    a.identifyButton()->click();
+    QVERIFY(addressPacketsArrived(5));
+    QVERIFY(rig.fixture(QStringLiteral("2.0.0.13")).value("locate").toBool());
+
+    rig.clearJournal();
+    a.rdmToggleButton()->click();
+    QVERIFY(!a.identifyEnabled());
+    QVERIFY(!a.identifyButton()->isEnabled());
+    QCOMPARE(iconImage(a.identifyButton()->icon()), resourceIcon(":/res/icons/identify-off.png"));
+    QCOMPARE(a.identifyButton()->styleSheet(), QStringLiteral("background-color: rgb(46,52,64);"));
+    QVERIFY(addressPacketsArrived(5));
+    QVERIFY(allFixturesLocate(false));
+
+    // The selection no longer reaches identify.
+    rig.clearJournal();
+    selectRows(t, {"2.0.0.10", "2.0.0.11"});
     QVERIFY(sendMarkers(rig, Fixtures));
     QVERIFY(entries(rig.journal(), "in", "ArtAddress").isEmpty());
 }
