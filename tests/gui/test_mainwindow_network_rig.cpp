@@ -46,6 +46,7 @@ private slots:
     void refreshShowsCacheOfCurrentEntry();
     void stopEmptiesTableKeepsCache();
     void discoveryBelongsToItsEntry();
+    void stopLeavesAnotherEntrysList();
     void rdmOffDuringDiscoveryStopsIt();
     void rdmOffAndOn();
     void discoverWhileRdmOffSwitchesItOn();
@@ -283,6 +284,39 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
     QVERIFY(!a.stopRequested());
     QVERIFY(waitIdle(a));
     QCOMPARE(entries(rig.journal(), "in", "ArtPoll").size(), Fixtures.size());
+}
+
+void TestMainWindowNetworkRig::stopLeavesAnotherEntrysList()
+{
+    const auto w = windowStuckAtLastFixture();
+    QVERIFY(w);
+    MainWindowTestAccess a(*w);
+    // A list filed under the loopback entry earlier (the fixtures of a run on another network).
+    QList<DeviceInfo> elsewhere;
+    for (int i = 1; i <= 3; ++i) {
+        DeviceInfo d = createBlankDeviceInfo();
+        d.ipAddress = QStringLiteral("10.0.0.%1").arg(i);
+        d.macAddress = QStringLiteral("02:00:0A:00:00:0%1").arg(i);
+        d.uid = QStringLiteral("7ff0000a000%1").arg(i);
+        d.deviceModel = QStringLiteral("Other Spot");
+        d.firmwareVersion = QStringLiteral("2.0.0");
+        d.longName = QStringLiteral("Other %1").arg(i);
+        elsewhere << d;
+    }
+    a.devicesByNic().insert(Loopback, elsewhere);
+    a.nicComboBox()->setCurrentIndex(1);
+    QCOMPARE(deviceRows(a.deviceTable()), 3);
+    QVERIFY(a.discoveryRunning());
+
+    // Stopping the discovery of the other entry files its result there and leaves this list shown.
+    a.discoverRdmButton()->click();
+    QVERIFY(!a.discoveryRunning());
+    QCOMPARE(a.discoverRdmButton()->text(), Discover);
+    QCOMPARE(deviceRows(a.deviceTable()), 3);
+    QVERIFY(rowOfIp(a.deviceTable(), QStringLiteral("10.0.0.2")) >= 0);
+    QVERIFY(a.reorderButton()->isEnabled());
+    QCOMPARE(cachedIps(a.devicesByNic().value(Pc)), Fixtures.mid(0, 4));
+    QCOMPARE(a.devicesByNic().value(Loopback).size(), 3);
 }
 
 void TestMainWindowNetworkRig::rdmOffDuringDiscoveryStopsIt()
