@@ -42,6 +42,7 @@ Plan automatic(int start, int gap, QList<Fixture> fixtures)
     std::stable_sort(fixtures.begin(), fixtures.end(),
                      [](const Fixture& a, const Fixture& b) { return a.order < b.order; });
     Plan plan;
+    plan.gap = qMax(0, gap);
     // 64 bits: footprints come from fixture texts and may be absurdly large.
     qint64 next = start;
     for (const Fixture& f : fixtures) {
@@ -52,7 +53,7 @@ Plan automatic(int start, int gap, QList<Fixture> fixtures)
             return plan;
         }
         const int address = int(next);
-        next += qint64(qMax(0, gap)) + qMax(0, f.footprint) + (f.controlChannel ? 1 : 0);
+        next += qint64(plan.gap) + qMax(0, f.footprint) + (f.controlChannel ? 1 : 0);
         plan.assignments.append({f.row, address, qMax(0, f.footprint), next});
     }
     return plan;

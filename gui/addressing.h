@@ -35,6 +35,8 @@ struct Plan {
     // The first fixture that would start past the last address, and that start.
     int misfitRow = -1;
     qint64 misfitAddress = 0;
+    // The gap automatic addressing left between fixtures.
+    int gap = 0;
 
     bool fits() const { return misfitRow < 0; }
 };

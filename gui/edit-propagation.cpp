@@ -67,13 +67,4 @@ int comboEntryForCopy(int column, const QStringList& entries, const QString& tex
     return int(entries.size()) - 1;
 }
 
-QString flagText(bool checked) { return checked ? QStringLiteral("1") : QStringLiteral("0"); }
-
-QString footprintText(const DeviceInfo& record, int personalityIndex)
-{
-    if (personalityIndex < 0 || personalityIndex >= record.personalityFootprints.size())
-        return QString();
-    return record.personalityFootprints.at(personalityIndex);
-}
-
 } // namespace propagation

@@ -41,10 +41,4 @@ QString personalityName(const QString& entryText);
 // for protocol and merge mode, which sends nothing).
 int comboEntryForCopy(int column, const QStringList& entries, const QString& text);
 
-// The baseline text of a check box state.
-QString flagText(bool checked);
-
-// The Footprint cell's text for a personality list index, as filling writes it.
-QString footprintText(const DeviceInfo& record, int personalityIndex);
-
 } // namespace propagation

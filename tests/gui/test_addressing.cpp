@@ -100,6 +100,7 @@ void TestAddressing::automaticTrace()
 {
     // The window traces gap, next address, footprint and row of each step.
     const Plan plan = addressing::automatic(1, 2, fixtures("5/4/10/0 6/5/12/1"));
+    QCOMPARE(plan.gap, 2);
     QCOMPARE(plan.assignments.size(), 2);
     QCOMPARE(plan.assignments.at(0).footprint, 10);
     QCOMPARE(plan.assignments.at(0).nextAddress, qint64(13));

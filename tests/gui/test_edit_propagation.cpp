@@ -21,7 +21,6 @@ DeviceInfo record(const QString& longName, const QString& shortName)
     d.shortName = shortName;
     d.universe = 5;
     d.dmxStartAddress = 33;
-    d.personalityFootprints = QStringList{"16", "", "8"};
     return d;
 }
 } // namespace
@@ -39,9 +38,6 @@ private slots:
     void personalityName();
     void comboEntryForCopy_data();
     void comboEntryForCopy();
-    void flagText();
-    void footprintText_data();
-    void footprintText();
 };
 
 void TestEditPropagation::classifyItemEdit_data()
@@ -196,31 +192,6 @@ void TestEditPropagation::comboEntryForCopy()
     QFETCH(QString, text);
     QFETCH(int, expected);
     QCOMPARE(propagation::comboEntryForCopy(column, entries, text), expected);
-}
-
-void TestEditPropagation::flagText()
-{
-    QCOMPARE(propagation::flagText(true), QStringLiteral("1"));
-    QCOMPARE(propagation::flagText(false), QStringLiteral("0"));
-}
-
-void TestEditPropagation::footprintText_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("first") << 0 << "16";
-    QTest::newRow("empty footprint") << 1 << "";
-    QTest::newRow("last") << 2 << "8";
-    QTest::newRow("past the list") << 3 << "";
-    QTest::newRow("no entry") << -1 << "";
-}
-
-void TestEditPropagation::footprintText()
-{
-    QFETCH(int, index);
-    QFETCH(QString, expected);
-    QCOMPARE(propagation::footprintText(record("L", "S"), index), expected);
 }
 
 CORVANE_TEST_MAIN_CORE(TestEditPropagation)
