@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QHostAddress>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "networkconfigdialog.h"
 #include "patch-packets.h"
 #include "rdm-columns.h"
+#include "rdm-patch.h"
 #include "startup.h"
 
 // Cell edits, their copies to the other selected rows, and addressing. Nothing
@@ -392,12 +392,14 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
 
     const QString newIp = dialog.getNewIp();
     const QString newMask = dialog.getNewSubnet();
-    if (!QHostAddress().setAddress(newIp)) {
+    // The dialog's own reading (leading zeros are decimal); a second parser
+    // that read "010" as octal would refuse what the dialog accepted.
+    if (!RdmPatch::isValidIPAddress(newIp)) {
         QMessageBox::warning(this, QStringLiteral("Invalid IP Address"),
                              QStringLiteral("The entered IP address is invalid."), QMessageBox::Ok);
         return;
     }
-    if (!QHostAddress().setAddress(newMask)) {
+    if (!NetworkConfigDialog::isValidSubnetMask(newMask)) {
         QMessageBox::warning(this, QStringLiteral("Invalid Subnet Mask"),
                              QStringLiteral("The entered subnet mask is invalid."), QMessageBox::Ok);
         return;

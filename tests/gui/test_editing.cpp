@@ -597,6 +597,9 @@ void TestEditing::ipDialogChanges_data()
     QTest::newRow("new address and mask") << "10.1.2.3" << "255.255.255.0" << "pending" << true;
     QTest::newRow("new mask alone") << "2.0.0.21" << "255.255.0.0" << "pending" << true;
     QTest::newRow("nothing new") << "2.0.0.21" << "255.0.0.0" << "plain" << false;
+    // Read as decimal, as Apply reads it.
+    QTest::newRow("leading zeros") << "002.000.000.099" << "255.000.000.000" << "pending" << true;
+    QTest::newRow("the same mask written otherwise") << "2.0.0.21" << "255.000.0.0" << "plain" << false;
 }
 
 void TestEditing::ipDialogChanges()
