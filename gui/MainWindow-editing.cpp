@@ -52,7 +52,7 @@ void MainWindow::onRdmTableItemChanged(QTableWidgetItem* item)
 {
     if (!item)
         return;
-    enableChangeButtons();
+    enableApplyAndReset();
 
     const int row = item->row();
     const int column = item->column();
@@ -201,12 +201,6 @@ void MainWindow::selectRowIfNotSelected(int row)
         deviceTable->selectRow(row);
 }
 
-void MainWindow::enableChangeButtons()
-{
-    applyButton->setEnabled(true);
-    resetButton->setEnabled(true);
-}
-
 void MainWindow::onRdmDeviceTableCellClicked(int row, int)
 {
     if (!devicerows::isSubheaderItem(deviceTable->item(row, col(RdmColumn::Name))))
@@ -329,7 +323,7 @@ void MainWindow::giveAddresses(const addressing::Plan& plan, bool automatic)
         }
     }
     // The addresses are edits like any other: Apply sends them, Reset takes them back.
-    enableChangeButtons();
+    enableApplyAndReset();
 }
 
 QString MainWindow::addressingMisfitText(const addressing::Plan& plan) const
@@ -415,6 +409,6 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
         // must mark the cell, or it would never reach the fixture.
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(ip, column, ChangeMark::Pending);
-        enableChangeButtons();
+        enableApplyAndReset();
     }
 }

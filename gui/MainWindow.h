@@ -173,7 +173,6 @@ private:
     QList<int> selectedTableRows() const;
     // A double-click toggles its row out of the selection first; this puts it back.
     void selectRowIfNotSelected(int row);
-    void enableChangeButtons();
     // Keeps the hidden Footprint cell on the personality the row shows now,
     // which automatic addressing counts with.
     void followPersonalityFootprint(int row);

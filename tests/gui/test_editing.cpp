@@ -79,6 +79,14 @@ private:
     QtMessageHandler previous;
 };
 
+// A button pressed from the dialog's own event loop: a box it opens is then
+// answered like any other (the answerer's timer does not fire while its own
+// handler runs).
+void pressLater(QPushButton* button)
+{
+    QTimer::singleShot(0, button, [button] { button->click(); });
+}
+
 struct AddressAnswer {
     QString address;
     int gap = 0;
@@ -103,6 +111,7 @@ private slots:
     void checkBoxCopies();
     void subheaderClickSelectsItsGroup();
     void nameDoubleClickKeepsTheRowSelected();
+    void windowClosedWithAnEditorOpen();
 
     void automaticAddressingByDoubleClick();
     void automaticAddressingFollowsPersonality_data();
@@ -249,7 +258,8 @@ void TestEditing::universeTypedInTheEditor()
     QTest::keyClicks(editor, QStringLiteral("12"));
     QTest::keyClick(editor, Qt::Key_Return);
 
-    QCOMPARE(itemColumn(table, RdmColumn::Universe), QStringLiteral("1=12/pending 2=2/plain 3=12/pending 5=12/pending 6=0/plain"));
+    QTRY_COMPARE(itemColumn(table, RdmColumn::Universe),
+                 QStringLiteral("1=12/pending 2=2/plain 3=12/pending 5=12/pending 6=0/plain"));
     QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Universe), QStringLiteral("1=12 2=2 3=3 5=12 6=0"));
 }
 
@@ -261,6 +271,7 @@ void TestEditing::nameEditorClosedWithoutTyping()
     QLineEdit* editor = openEditor(table);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor(table));
 
     const QString padded = QStringLiteral("Test Spot 21").leftJustified(63, QLatin1Char(' '));
     QCOMPARE(text(table, S1, RdmColumn::Name), padded);
@@ -398,6 +409,20 @@ void TestEditing::nameDoubleClickKeepsTheRowSelected()
     QCOMPARE(text(table, S2, RdmColumn::Name), QStringLiteral("Test Spot 22"));
 }
 
+void TestEditing::windowClosedWithAnEditorOpen()
+{
+    // The editor commits while the window is destroyed: nothing may run on
+    // what is already gone.
+    select(table, {S1, S2});
+    table->editItem(item(table, S1, RdmColumn::Name));
+    QLineEdit* editor = openEditor(table);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("X"));
+    delete window;
+    window = nullptr;
+    table = nullptr;
+}
+
 void TestEditing::addressByDialog(int row, const AddressAnswer& answer, QString* countText)
 {
     answerer->handleDialog([=](QDialog* d) {
@@ -406,10 +431,7 @@ void TestEditing::addressByDialog(int row, const AddressAnswer& answer, QString*
         d->findChild<QLineEdit*>("addressEdit")->setText(answer.address);
         d->findChild<QSpinBox*>("gapSpinBox")->setValue(answer.gap);
         d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(answer.automatic);
-        if (answer.apply)
-            d->findChild<QPushButton*>("addressApplyButton")->click();
-        else
-            d->findChild<QPushButton*>("addressCancelButton")->click();
+        pressLater(d->findChild<QPushButton*>(answer.apply ? "addressApplyButton" : "addressCancelButton"));
     });
     const int seenBefore = int(answerer->seen().size());
     doubleClick(table, row, col(RdmColumn::Address));
@@ -432,7 +454,7 @@ void TestEditing::automaticAddressingByDoubleClick()
         QCOMPARE(d->findChild<QLineEdit*>("addressEdit")->text(), QStringLiteral("22"));
         d->findChild<QLineEdit*>("addressEdit")->setText("1");
         d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(true);
-        d->findChild<QPushButton*>("addressApplyButton")->click();
+        pressLater(d->findChild<QPushButton*>("addressApplyButton"));
     });
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, p);
@@ -543,7 +565,7 @@ void TestEditing::ipByDialog(int row, const QString& ip, const QString& mask)
     answerer->handleDialog([=](QDialog* d) {
         d->findChild<QLineEdit*>("newIpEdit")->setText(ip);
         d->findChild<QLineEdit*>("newSubnetEdit")->setText(mask);
-        d->findChild<QPushButton*>("okButton")->click();
+        pressLater(d->findChild<QPushButton*>("okButton"));
     });
     doubleClick(table, row, col(RdmColumn::Ip));
     QTRY_VERIFY(!answerer->seen().isEmpty());
