@@ -25,6 +25,8 @@ struct MainWindowTestAccess {
     QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
     const QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
     bool discoveryRunning() const { return w->discoveryRunning; }
+    void setRearranging(bool on) { w->rearrangeModeActive = on; }
+    QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
 
     // A discovery result for the current interface entry, delivered through
     // the engine's signal as at the end of a discovery.

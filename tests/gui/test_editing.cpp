@@ -109,6 +109,7 @@ private slots:
     void comboCopies_data();
     void comboCopies();
     void checkBoxCopies();
+    void comboCopiesKeepTheReorderSnapshot();
     void subheaderClickSelectsItsGroup();
     void nameDoubleClickKeepsTheRowSelected();
     void windowClosedWithAnEditorOpen();
@@ -378,6 +379,29 @@ void TestEditing::checkBoxCopies()
     QCOMPARE(boxMark(controlBox(table, S2)), QStringLiteral("pending"));
     QCOMPARE(boxMark(controlBox(table, S3)), QStringLiteral("plain"));
     QCOMPARE(access().rowDevices().value(S2).controlChannel, quint8(1));
+}
+
+void TestEditing::comboCopiesKeepTheReorderSnapshot()
+{
+    // Reorder mode rebuilds rows from its snapshot; a copy made meanwhile
+    // must be in it. S2 has an entry, S3 none.
+    const QString s2 = text(table, S2, RdmColumn::Uid);
+    QVariantMap before{{"type", "combo"}, {"currentIndex", 1}, {"style", ""}, {"items", QStringList{"x"}}};
+    access().snapshot()[s2].insert(col(RdmColumn::Personalities), before);
+    access().snapshot()[s2].insert(col(RdmColumn::Footprint), QVariantMap{{"type", "item"}, {"text", "14"}});
+    access().setRearranging(true);
+
+    select(table, {S1, S2, S3});
+    QComboBox* source = combo(table, S1, RdmColumn::Personalities);
+    source->setCurrentIndex(source->findText(QStringLiteral("Basic (8)")));
+
+    const QVariantMap after = access().snapshot().value(s2).value(col(RdmColumn::Personalities)).toMap();
+    QCOMPARE(after.value("currentIndex").toInt(), 2);
+    QCOMPARE(after.value("style").toString(), changemarks::comboBoxStyle(ChangeMark::Pending));
+    QCOMPARE(after.value("items").toStringList(), QStringList{"x"});
+    QCOMPARE(access().snapshot().value(s2).value(col(RdmColumn::Footprint)).toMap().value("text").toString(),
+             QStringLiteral("8"));
+    QVERIFY(!access().snapshot().contains(text(table, S3, RdmColumn::Uid)));
 }
 
 void TestEditing::subheaderClickSelectsItsGroup()
