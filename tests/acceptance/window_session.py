@@ -95,6 +95,14 @@ class Window:
                 return d["row"]
         raise AssertionError("no row for %s" % uid)
 
+    def group_rows(self, title):
+        subs = self.subheaders()
+        for i, (r, text) in enumerate(subs):
+            if text == title:
+                end = subs[i + 1][0] if i + 1 < len(subs) else self.table.rows()
+                return r, list(range(r + 1, end))
+        raise AssertionError("no group %r" % title)
+
     def cell(self, row, column):
         return self.table.cell_centre(row, column)
 
@@ -104,6 +112,51 @@ class Window:
         for r in sorted(set(self.table.selected_rows()) ^ set(want)):
             self.desktop.click(*self.cell(r, MAC))
         W.wait_for("rows %s selected" % want, lambda: self.table.selected_rows() == want)
+
+    def edit_text_cell(self, row, column, text):
+        # The double-click opens the editor before the keys that follow arrive.
+        self.desktop.double_click(*self.cell(row, column))
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+        self.desktop.key("Return")
+        W.wait_for("the new text in row %d" % row,
+                   lambda: self.table.text(row, column).rstrip() == text)
+
+    def choose_in_combo(self, row, column, steps):
+        """Opens the combo box of a cell by a click and moves its choice by steps."""
+        self.desktop.click(*self.cell(row, column))
+        self.desktop.key(*(["Down"] * steps if steps > 0 else ["Up"] * -steps), "Return")
+
+    def fill(self, field, text):
+        self.desktop.click(*W.centre(field))
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+        W.wait_for("%r in the field" % text, lambda: W.text_of(field) == text)
+
+    def address_dialog(self, row, address, gap, auto, count):
+        self.desktop.double_click(*self.cell(row, ADDRESS))
+        dlg = W.dialog(self.app, "Configure Address Settings")
+        W.find(dlg, "label", "Number of devices selected: %d" % count, timeout=5)
+        self.fill(W.find(dlg, "text"), str(address))
+        self.fill(W.find(dlg, "spin button"), str(gap))
+        box = W.find(dlg, "check box", "Auto address")
+        if W.is_checked(box) != auto:
+            self.desktop.click(*W.centre(box))
+            W.wait_for("Auto address ticked", lambda: W.is_checked(box) == auto)
+        self.desktop.click(*W.centre(W.find(dlg, "push button", "Apply")))
+        W.wait_for("the address dialog to close",
+                   lambda: all(n != "Configure Address Settings" for _, n, _ in W.frames(self.app)))
+
+    def ip_dialog(self, row, new_ip):
+        self.desktop.double_click(*self.cell(row, IP))
+        dlg = W.dialog(self.app, "Configure Network Settings")
+        fields = W.wait_for("the two address fields", lambda: len(W.find_all(dlg, "text")) == 2
+                            and W.find_all(dlg, "text"))
+        expect(W.text_of(fields[0]) == self.table.text(row, IP), "the dialog shows another address")
+        self.fill(fields[0], new_ip)
+        self.desktop.click(*W.centre(W.find(dlg, "push button", "OK")))
+        W.wait_for("the network dialog to close",
+                   lambda: all(n != "Configure Network Settings" for _, n, _ in W.frames(self.app)))
 
     def wait_discovery(self, timeout=60.0):
         """Follows a discovery to its end; returns the progress texts seen on the button."""
@@ -135,14 +188,17 @@ def uid_of(f):
 
 class Session:
     """One run of corvane-gui against the demo rig, step by step. `expected`
-    holds what every fixture must show; each step that changes fixtures
-    changes it first."""
+    holds what every fixture must show, `pending` the edits made in the table
+    that Apply is still to send."""
+
+    SPOT_GROUP = "Corvane Spot 300 Ver. 1.2.3"
 
     def __init__(self, ctx, desktop):
         self.ctx, self.rig, self.desktop = ctx, ctx.rig, desktop
         self.shots = ctx.out_dir
         self.fixtures = self.rig.state()
         self.expected = {ip: settings(f) for ip, f in self.fixtures.items()}
+        self.pending = {}
         self.by_name = {f["shortName"]: f for f in self.fixtures.values()}
         # The file for the firmware tab: spots only, above every spot's version.
         self.firmware = alf_file(os.path.join(ctx.work, "spot-1.4.0.alf"), (1, 4, 0), [0x0101], 1500)
@@ -152,6 +208,31 @@ class Session:
         os.makedirs(self.work)
         self.gui = None
         self.win = None
+
+    def edited(self, fixture, **fields):
+        self.pending.setdefault(fixture["ip"], {}).update(fields)
+
+    def fixture_of_row(self, row):
+        uid = self.win.table.text(row, UID)
+        return next(f for f in self.fixtures.values() if uid_of(f) == uid)
+
+    def auto_address(self, title, start, gap):
+        """Selects a group by its subheader and gives it addresses in table order."""
+        win = self.win
+        win.select([])
+        sub, members = win.group_rows(title)
+        win.desktop.click(*win.cell(sub, NAME))
+        W.wait_for("the group %r selected" % title, lambda: win.table.selected_rows() == members)
+        win.address_dialog(members[0], start, gap, True, len(members))
+        address = start
+        for r in members:
+            f = self.fixture_of_row(r)
+            expect(win.table.text(r, ADDRESS) == str(address),
+                   "row %d: address %s, not %d" % (r, win.table.text(r, ADDRESS), address))
+            self.edited(f, startAddress=address)
+            address += gap + int(win.table.text(r, FOOTPRINT)) + f["controlChannel"]
+        win.select([])
+        return [uid_of(self.fixture_of_row(r)) for r in members]
 
     # ---- the steps, in the order of a working session ----------------------------
 
@@ -182,6 +263,44 @@ class Session:
                    "row %d shows %s for %s" % (number, t, f["ip"]))
         win.screenshot(os.path.join(self.shots, "rdm-devices.png"))
 
+    def rename(self):
+        """rename a fixture in its Name cell"""
+        spot = self.by_name["Spot 1"]
+        self.win.edit_text_cell(self.win.row_of(uid_of(spot)), NAME, "Front Spot 1")
+        self.edited(spot, longName="Front Spot 1")
+        self.win.select([])
+
+    def universe(self):
+        """a universe typed into one of three selected rows is copied to the other two"""
+        win = self.win
+        strobes = [self.by_name[n] for n in ("Strobe 1", "Strobe 2", "Strobe 3")]
+        rows = [win.row_of(uid_of(f)) for f in strobes]
+        win.select(rows)
+        win.edit_text_cell(rows[1], UNIVERSE, "5")
+        for r in rows:
+            W.wait_for("universe 5 in row %d" % r, lambda r=r: win.table.text(r, UNIVERSE) == "5")
+        for f in strobes:
+            self.edited(f, net=0, subNet=0, universe=5, portAddress=5)
+        win.select([])
+
+    def addresses(self):
+        """auto-address a group through the address dialog"""
+        self.auto_address(self.SPOT_GROUP, 101, 2)
+
+    def personality_and_ip(self):
+        """change a personality and, in the IP dialog, one fixture's address"""
+        win = self.win
+        wash = self.by_name["Wash 1"]
+        win.choose_in_combo(win.row_of(uid_of(wash)), PERSONALITIES, 1)
+        self.edited(wash, personality=wash["personality"] + 1)
+        wash = self.by_name["Wash 4"]
+        row = win.row_of(uid_of(wash))
+        win.ip_dialog(row, "2.0.0.118")
+        W.wait_for("the new address in the table", lambda: win.table.text(row, IP) == "2.0.0.118")
+        # The IP dialog's change also programs the default gateway 255.255.255.255.
+        self.edited(wash, ip="2.0.0.118", gateway="255.255.255.255")
+        win.screenshot(os.path.join(self.shots, "rdm-devices-edited.png"))
+
     def identify(self):
         """identify: the selected fixtures locate; all are normal again after it is switched off"""
         win, rig = self.win, self.rig
@@ -198,12 +317,9 @@ class Session:
         back = [e["t"] for e in rig.journal() if e.get("dir") == "state" and e.get("field") == "locate"]
         if back:
             print("   normal indication %.1f s after identify was switched off" % ((min(back) - off) / 1000))
-        # Identify sends the table's names and universes along; the name
-        # editor's trailing blanks reach the fixture with it.
+        # Identify switches the indication only: nothing else changes.
         for ip, want in self.expected.items():
-            got = settings(st[ip])
-            got["longName"] = got["longName"].rstrip()
-            expect(got == want, "identify changed %s: %s" % (ip, got))
+            expect(settings(st[ip]) == want, "identify changed %s: %s" % (ip, settings(st[ip])))
         win.select([])
 
     def firmware_tab(self):
@@ -276,7 +392,8 @@ class Session:
             os.kill(self.app.get_process_id(), signal.SIGTERM)
 
 
-STEPS = [Session.start_up, Session.identify, Session.firmware_tab, Session.logging]
+STEPS = [Session.start_up, Session.rename, Session.universe, Session.addresses, Session.personality_and_ip,
+         Session.identify, Session.firmware_tab, Session.logging]
 
 
 def session(ctx):
