@@ -133,7 +133,7 @@ class Window:
         self.desktop.type(text)
         W.wait_for("%r in the field" % text, lambda: W.text_of(field) == text)
 
-    def address_dialog(self, row, address, gap, auto, count):
+    def address_dialog(self, row, address, gap, auto, count, picture=None):
         self.desktop.double_click(*self.cell(row, ADDRESS))
         dlg = W.dialog(self.app, "Configure Address Settings")
         W.find(dlg, "label", "Number of devices selected: %d" % count, timeout=5)
@@ -143,6 +143,8 @@ class Window:
         if W.is_checked(box) != auto:
             self.desktop.click(*W.centre(box))
             W.wait_for("Auto address ticked", lambda: W.is_checked(box) == auto)
+        if picture:
+            self.screenshot(picture, dlg)
         self.desktop.click(*W.centre(W.find(dlg, "push button", "Apply")))
         W.wait_for("the address dialog to close",
                    lambda: all(n != "Configure Address Settings" for _, n, _ in W.frames(self.app)))
@@ -216,14 +218,14 @@ class Session:
         uid = self.win.table.text(row, UID)
         return next(f for f in self.fixtures.values() if uid_of(f) == uid)
 
-    def auto_address(self, title, start, gap):
+    def auto_address(self, title, start, gap, picture=None):
         """Selects a group by its subheader and gives it addresses in table order."""
         win = self.win
         win.select([])
         sub, members = win.group_rows(title)
         win.desktop.click(*win.cell(sub, NAME))
         W.wait_for("the group %r selected" % title, lambda: win.table.selected_rows() == members)
-        win.address_dialog(members[0], start, gap, True, len(members))
+        win.address_dialog(members[0], start, gap, True, len(members), picture)
         address = start
         for r in members:
             f = self.fixture_of_row(r)
@@ -242,7 +244,7 @@ class Session:
                                     # A technician's settings: the window large on the screen;
                                     # the log is not handed to an editor when logging ends.
                                     "[General]\ndebugModeCounter=-1\n\n"
-                                    "[MainWindow]\nsize=@Size(1600 1000)\npos=@Point(0 0)\n")
+                                    "[MainWindow]\nsize=@Size(1600 820)\npos=@Point(0 0)\n")
         self.gui = self.desktop.start([os.path.join(self.ctx.bin_dir, "corvane-gui"), self.firmware],
                                       self.work, "gui.log")
         self.app = W.application("corvane-gui")
@@ -285,7 +287,7 @@ class Session:
 
     def addresses(self):
         """auto-address a group through the address dialog"""
-        self.auto_address(self.SPOT_GROUP, 101, 2)
+        self.auto_address(self.SPOT_GROUP, 101, 2, os.path.join(self.shots, "address-dialog.png"))
 
     def personality_and_ip(self):
         """change a personality and, in the IP dialog, one fixture's address"""
@@ -299,6 +301,7 @@ class Session:
         W.wait_for("the new address in the table", lambda: win.table.text(row, IP) == "2.0.0.118")
         # The IP dialog's change also programs the default gateway 255.255.255.255.
         self.edited(wash, ip="2.0.0.118", gateway="255.255.255.255")
+        win.select([])
         win.screenshot(os.path.join(self.shots, "rdm-devices-edited.png"))
 
     def identify(self):
