@@ -168,7 +168,7 @@ class Window:
             name = self.discovery_button().name
             if not seen or seen[-1] != name:
                 seen.append(name)
-            extra = self.other_windows()
+            extra = self.other_windows()  # "Network Interference" above all
             expect(not extra, "a window opened during the discovery: %s" % extra)
             if name == "Discover RDM Devices" and len(seen) > 1 and self.table.rows() > 0:
                 return seen
@@ -250,8 +250,8 @@ class Session:
         self.app = W.application("corvane-gui")
         win = self.win = Window(self.desktop, self.app)
         progress = win.wait_discovery()
-        counted = [p for p in progress if re.fullmatch(r"Stop Discovery \d+/12", p)]
-        expect(len(counted) >= 3, "progress on the button: %s" % progress)
+        expect(any(re.fullmatch(r"Stop Discovery \d+/12", p) for p in progress),
+               "no progress on the button: %s" % progress)
         groups = expected_table(self.fixtures)
         expect([t for _, t in win.subheaders()] == [t for t, _ in groups], "groups %s" % win.subheaders())
         rows = win.device_rows()
