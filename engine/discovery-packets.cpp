@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "artrdm.h"
+#include "patch-packets.h"
 
 namespace discovery {
 
@@ -183,6 +184,15 @@ Next parseArtPollReply(const QByteArray& datagram, State& state)
 
     DeviceInfo d = createBlankDeviceInfo();
     d.ipAddress = extractNetworkAddress(datagram, 10, 4);
+    d.subnetMask = QStringLiteral("255.0.0.0");
+    // A node cannot have such an address, and nothing may be sent to it.
+    const quint32 address = (quint32(byteAt(datagram, 10)) << 24) | (quint32(byteAt(datagram, 11)) << 16)
+                            | (quint32(byteAt(datagram, 12)) << 8) | quint32(byteAt(datagram, 13));
+    const QString problem = patchpackets::destinationProblem(address, d.subnetMask);
+    if (!problem.isEmpty()) {
+        qDebug() << "Ignored ArtPollReply naming IP:" << d.ipAddress << ";" << problem;
+        return Next::Nothing;
+    }
     d.shortName = artNetName(datagram.mid(26, 18));
     d.longName = artNetName(datagram.mid(44, 64));
     d.universe = quint16(((byteAt(datagram, 18) * 256) & 0x7F00) | ((byteAt(datagram, 19) * 16) & 0x00F0)
@@ -194,7 +204,13 @@ Next parseArtPollReply(const QByteArray& datagram, State& state)
     const quint8 goodOutput = byteAt(datagram, 182);
     d.protocol = (goodOutput & 0x01) ? QStringLiteral("sACN") : QStringLiteral("ArtNet");
     d.mergeMode = (goodOutput & 0x02) ? QStringLiteral("LTP") : QStringLiteral("HTP");
-    d.subnetMask = QStringLiteral("255.0.0.0");
+    // Nodes answer every controller's poll and repeat their replies: one record
+    // per node and port.
+    for (const DeviceInfo& known : std::as_const(state.activeDevices))
+        if (known.ipAddress == d.ipAddress && known.universe == d.universe) {
+            qDebug() << "Ignored ArtPollReply of a listed node, IP:" << d.ipAddress << "Universe:" << d.universe;
+            return Next::Nothing;
+        }
     state.activeDevices.append(d);
     return Next::Nothing;
 }

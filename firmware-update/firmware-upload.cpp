@@ -12,9 +12,6 @@ namespace {
 const std::uint8_t kArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 constexpr unsigned kReplyWaitMs = 50;
 constexpr unsigned kDrainTimeoutMs = 1;
-// A drain ends when the line falls quiet for 1 ms; under a dense flood it
-// still ends after this long.
-constexpr std::uint64_t kDrainLimitUs = 250000;
 constexpr std::uint64_t kPauseAfterBlockUs = 50000;
 constexpr int kAttempts = 3;
 
@@ -43,25 +40,6 @@ char progressCharacter(BlockKind kind)
     }
     return '?';
 }
-
-void drain(netplat::Socket s)
-{
-    std::uint8_t scratch[64];
-    const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
-    while (netplat::monotonicMicroseconds() < limit) {
-        // The socket's own time-out counts in clock ticks (several ms); the
-        // wait for readability keeps the quiet time at 1 ms.
-        if (netplat::waitReadable(&s, 1, kDrainTimeoutMs) < 0)
-            return;
-        const netplat::Received r = netplat::receiveFrom(s, scratch, sizeof scratch);
-        // Over-long datagrams are read and dropped like any other; only a
-        // quiet line ends the drain.
-        if (r.status == netplat::ReceiveStatus::TimedOut || r.status == netplat::ReceiveStatus::Failed)
-            return;
-    }
-}
-
-enum class WaitResult { Acknowledged, TimedOut, Failed };
 
 } // namespace
 
@@ -116,14 +94,15 @@ FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length)
 }
 
 int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std::uint32_t fixture,
-                    Console& console)
+                    Console& console, const ReplyListen& listen)
 {
-    const netplat::Socket s = open_udp_socket(source, console);
-    if (s == netplat::kNoSocket)
+    ReplySockets sockets;
+    if (!sockets.open(source, listen, console))
         return 1;
+    const netplat::Socket s = sockets.main();
     auto fail = [&](const char* lineEnds) {
         console.out("%s", lineEnds);
-        netplat::closeSocket(s);
+        sockets.close();
         console.err("Error: Firmware upload failed.\n");
         return 1;
     };
@@ -152,7 +131,8 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
                 console.flush();
                 continue;
             }
-            drain(s);
+            // Replies that came too late for an earlier attempt or block.
+            sockets.drain();
             set_rx_timeout(s, 0, console);
             if (!send_udp_packet(s, packet.data(), packet.size(), fixture, ARTNET_PORT, console)) {
                 console.out("!");
@@ -176,12 +156,13 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
                 if (now >= deadline)
                     break;
                 const unsigned left = unsigned((deadline - now + 999) / 1000);
-                if (netplat::waitReadable(&s, 1, std::min(left, kReplyWaitMs)) < 0) {
+                const int ready = sockets.waitReadable(std::min(left, kReplyWaitMs));
+                if (ready < 0) {
                     ++misses;
                     continue;
                 }
                 std::uint8_t reply[FIRMWARE_REPLY_SIZE] = {};
-                const netplat::Received got = netplat::receiveFrom(s, reply, sizeof reply);
+                const netplat::Received got = netplat::receiveFrom(sockets.at(std::size_t(ready)), reply, sizeof reply);
                 if (got.status == netplat::ReceiveStatus::TimedOut) {
                     ++misses;
                     continue;
@@ -193,7 +174,8 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
                 }
                 // Longer datagrams (a console's ArtDmx, a poll reply) are no
                 // reply and no miss.
-                if (got.status != netplat::ReceiveStatus::Received || got.sender != fixture)
+                if (got.status != netplat::ReceiveStatus::Received || got.sender != fixture
+                    || !sockets.senderAccepted(std::size_t(ready), got.sender))
                     continue;
                 const FirmwareReply r = parseFirmwareReply(reply, got.length);
                 if (r.check == ReplyCheck::NotAReply)
@@ -223,7 +205,7 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
     }
 
     console.out("\n");
-    netplat::closeSocket(s);
+    sockets.close();
     console.out("# Firmware uploaded successfully\n");
     return 0;
 }
