@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include "change-marks.h"
 #include "rdm-columns.h"
 #include "rdm-table-roles.h"
 
@@ -205,6 +206,24 @@ void nameGroupHeadings(QTableWidget* table)
         // One pass, so a "%1" in a model name stays as it is.
         heading->setText(QStringLiteral("%1 Ver. %2").arg(model->text(), version->text()));
     }
+}
+
+bool hasPendingCell(const QTableWidget* table)
+{
+    for (int r = 0; r < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (const QWidget* widget = table->cellWidget(r, c)) {
+                if (qobject_cast<const QComboBox*>(widget) || qobject_cast<const QCheckBox*>(widget)) {
+                    if (changemarks::styleIsPending(widget->styleSheet()))
+                        return true;
+                }
+                continue;
+            }
+            if (changemarks::itemIsPending(table->item(r, c)))
+                return true;
+        }
+    }
+    return false;
 }
 
 QStringList rowUids(const QTableWidget* table)

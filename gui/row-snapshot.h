@@ -86,6 +86,10 @@ void appendRow(QTableWidget* table, const RowSnapshot& row, bool widgetsEnabled)
 // it keeps its text.
 void nameGroupHeadings(QTableWidget* table);
 
+// Some cell still carries the pending mark: an item, combo box or check box
+// (applied and failed marks do not count).
+bool hasPendingCell(const QTableWidget* table);
+
 // --- What follows the fixtures -------------------------------------------------
 
 // The UID text of each row, in table order; empty for a heading row or a row

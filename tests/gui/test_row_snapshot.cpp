@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "change-marks.h"
 #include "rdm-columns.h"
 #include "rdm-table-roles.h"
 #include "row-snapshot.h"
@@ -145,6 +146,9 @@ private slots:
 
     void groupHeadings_data();
     void groupHeadings();
+
+    void pendingCells_data();
+    void pendingCells();
 
     void recordsFollowTheirUid();
     void recordsOfDuplicateUids();
@@ -487,6 +491,47 @@ void TestRowSnapshot::groupHeadings()
             got << t.item(r, 0)->text();
     }
     QCOMPARE(got, headings);
+}
+
+void TestRowSnapshot::pendingCells_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("pending");
+    const QStringList cells{"item", "combo", "checkbox"};
+    for (const QString& cell : cells) {
+        QTest::addRow("%s plain", qPrintable(cell)) << cell << "plain" << false;
+        QTest::addRow("%s pending", qPrintable(cell)) << cell << "pending" << true;
+        QTest::addRow("%s applied", qPrintable(cell)) << cell << "applied" << false;
+        QTest::addRow("%s failed", qPrintable(cell)) << cell << "failed" << false;
+    }
+    // Yellow on a yellow ground, as a fixed address shows.
+    QTest::newRow("item pending on yellow") << "address" << "pending" << true;
+}
+
+void TestRowSnapshot::pendingCells()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, mark);
+    QFETCH(bool, pending);
+    const QMap<QString, ChangeMark> marks{{"plain", ChangeMark::Plain},
+                                          {"pending", ChangeMark::Pending},
+                                          {"applied", ChangeMark::Applied},
+                                          {"failed", ChangeMark::Failed}};
+    QTableWidget t;
+    fillTwoGroups(t);
+    QVERIFY(!hasPendingCell(&t));
+    if (cell == "item") {
+        changemarks::markItem(t.item(5, col(RdmColumn::Universe)), col(RdmColumn::Universe), marks.value(mark));
+    } else if (cell == "address") {
+        changemarks::markItem(t.item(5, col(RdmColumn::Address)), col(RdmColumn::Address), marks.value(mark));
+        t.item(5, col(RdmColumn::Address))->setBackground(QColor(Qt::yellow));
+    } else if (cell == "combo") {
+        changemarks::markComboBox(comboAt(t, 5, RdmColumn::Merge), marks.value(mark));
+    } else {
+        changemarks::markCheckBox(boxAt(t, 5), marks.value(mark));
+    }
+    QCOMPARE(hasPendingCell(&t), pending);
 }
 
 void TestRowSnapshot::recordsFollowTheirUid()
