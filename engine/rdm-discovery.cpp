@@ -11,6 +11,9 @@
 
 #include "platform.h"
 
+// Debug lines in this file are read by tests and by people reading the log:
+// keep them word for word, "Complete1", "uidIpMatrix" and the like included.
+
 using discovery::Next;
 using discovery::Phase;
 
@@ -30,22 +33,6 @@ bool inNetwork(const QHostAddress& sender, const QHostAddress& network, const QH
     return ok && (a & netmask.toIPv4Address()) == network.toIPv4Address();
 }
 } // namespace
-
-DeviceInfo createBlankDeviceInfo()
-{
-    DeviceInfo d{};
-    // Empty, not null: callers test emptiness only, but keep the two kinds apart.
-    for (QString* s : {&d.uid, &d.ipAddress, &d.shortName, &d.longName, &d.deviceModel, &d.protocol,
-                       &d.mergeMode, &d.subnetMask, &d.macAddress, &d.firmwareVersion})
-        *s = QStringLiteral("");
-    return d;
-}
-
-void registerDeviceInfoMetaTypes()
-{
-    qRegisterMetaType<DeviceInfo>("DeviceInfo");
-    qRegisterMetaType<QList<DeviceInfo>>("QList<DeviceInfo>");
-}
 
 RdmDiscovery::RdmDiscovery(QObject* parent) : QObject(parent) {}
 
@@ -79,7 +66,7 @@ void RdmDiscovery::openSocket()
     udpSocket = new QUdpSocket(this);
     qDebug() << "udpSocket created:" << udpSocket.data();
     qDebug() << "Binding to local IP address: IPv4" << nicIpAddress;
-    if (udpSocket->bind(QHostAddress(nicIpAddress), discovery::ArtNetPort,
+    if (udpSocket->bind(QHostAddress(nicIpAddress), artnet::ArtNetPort,
                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         const int error = platform::setSocketBroadcast(udpSocket->socketDescriptor());
         if (error != 0)
@@ -150,7 +137,7 @@ bool RdmDiscovery::openListener(QPointer<QUdpSocket>& socket, const QHostAddress
                                 void (RdmDiscovery::*slot)())
 {
     socket = new QUdpSocket(this);
-    if (!socket->bind(address, discovery::ArtNetPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    if (!socket->bind(address, artnet::ArtNetPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         qDebug() << "Failed to bind broadcast listener to" << address.toString() << "Error:" << socket->errorString();
         delete socket.data();
         return false;
@@ -195,7 +182,7 @@ bool RdmDiscovery::write(const QByteArray& datagram, const QString& ip, QString*
     const QHostAddress to(ip);
     if (transport)
         return transport->writeDatagram(datagram, to, error);
-    if (udpSocket->writeDatagram(datagram, to, discovery::ArtNetPort) == -1) {
+    if (udpSocket->writeDatagram(datagram, to, artnet::ArtNetPort) == -1) {
         *error = udpSocket->errorString();
         return false;
     }

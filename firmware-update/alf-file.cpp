@@ -5,6 +5,9 @@
 
 #include <cinttypes>
 
+// The summary and error lines are read by the window and by tests: keep them
+// word for word, "fread failed!" included.
+
 namespace {
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 std::uint32_t be32(const std::uint8_t* p)

@@ -1,5 +1,6 @@
 #include "firmware-upload.h"
 
+#include "artnet-header.h"
 #include "artnet-socket.h"
 #include "console.h"
 #include "net-platform.h"
@@ -8,8 +9,10 @@
 #include <cinttypes>
 #include <cstring>
 
+// The progress characters and lines are read by the window and by tests: keep
+// them word for word, "[WSA ERROR" included.
+
 namespace {
-const std::uint8_t kArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 constexpr unsigned kReplyWaitMs = 50;
 constexpr unsigned kDrainTimeoutMs = 1;
 constexpr std::uint64_t kPauseAfterBlockUs = 50000;
@@ -63,11 +66,7 @@ std::vector<std::uint8_t> buildFirmwareMaster(BlockKind kind, std::uint64_t inde
                                               const std::uint8_t* data, std::size_t length)
 {
     std::vector<std::uint8_t> p(FIRMWARE_MASTER_SIZE, 0);
-    std::memcpy(p.data(), kArtNetId, 8);
-    p[8] = 0x00; // OpFirmwareMaster, low byte first
-    p[9] = 0xF2;
-    p[10] = 0;
-    p[11] = 14;
+    writeArtNetHeader(p.data(), OP_FIRMWARE_MASTER);
     p[14] = static_cast<std::uint8_t>(kind);
     p[15] = static_cast<std::uint8_t>(index & 0xFF);
     const std::uint32_t words = dataLength + ALF_HEADER_WORDS;
@@ -82,7 +81,7 @@ std::vector<std::uint8_t> buildFirmwareMaster(BlockKind kind, std::uint64_t inde
 FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length)
 {
     FirmwareReply r;
-    if (length != FIRMWARE_REPLY_SIZE || std::memcmp(data, kArtNetId, 8) != 0 || data[8] != 0x00 || data[9] != 0xF3)
+    if (length != FIRMWARE_REPLY_SIZE || !hasArtNetHeader(data, OP_FIRMWARE_REPLY))
         return r;
     if (data[10] != 0 || data[11] < 14) {
         r.check = ReplyCheck::BadProtocolVersion;
@@ -152,11 +151,9 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
             const std::uint64_t deadline = netplat::monotonicMicroseconds() + std::uint64_t(waits) * kReplyWaitMs * 1000;
             unsigned misses = 0;
             while (misses < waits) {
-                const std::uint64_t now = netplat::monotonicMicroseconds();
-                if (now >= deadline)
+                const int ready = sockets.waitReadableUntil(deadline, kReplyWaitMs);
+                if (ready == ReplySockets::kPastDeadline)
                     break;
-                const unsigned left = unsigned((deadline - now + 999) / 1000);
-                const int ready = sockets.waitReadable(std::min(left, kReplyWaitMs));
                 if (ready < 0) {
                     ++misses;
                     continue;

@@ -1,5 +1,6 @@
 #include "fixture-poll.h"
 
+#include "artnet-header.h"
 #include "artnet-socket.h"
 #include "console.h"
 #include "net-platform.h"
@@ -9,19 +10,16 @@
 #include <cstring>
 #include <set>
 
+// The report lines are read by the window and by tests: keep them word for word.
+
 namespace {
-const std::uint8_t kArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 } // namespace
 
 std::array<std::uint8_t, ARTPOLL_SIZE> buildArtPoll()
 {
     std::array<std::uint8_t, ARTPOLL_SIZE> p{};
-    std::memcpy(p.data(), kArtNetId, 8);
-    p[8] = 0x00; // OpPoll, low byte first
-    p[9] = 0x20;
-    p[10] = 0;
-    p[11] = 14;
+    writeArtNetHeader(p.data(), OP_POLL);
     // EstaMan and Oem both carry the maker's code low byte first.
     p[18] = MAKER_ESTA_CODE & 0xFF;
     p[19] = MAKER_ESTA_CODE >> 8;
@@ -32,8 +30,7 @@ std::array<std::uint8_t, ARTPOLL_SIZE> buildArtPoll()
 
 bool isArtPollReply(const std::uint8_t* data, std::size_t length)
 {
-    return length >= POLL_REPLY_MIN_SIZE && std::memcmp(data, kArtNetId, 8) == 0 && data[8] == 0x00 &&
-           data[9] == 0x21;
+    return length >= POLL_REPLY_MIN_SIZE && hasArtNetHeader(data, OP_POLL_REPLY);
 }
 
 bool senderAccepted(std::uint32_t source, std::uint32_t mask, std::uint32_t destination, std::uint32_t sender)
@@ -154,11 +151,9 @@ bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destinatio
     unsigned failures = 0;
     std::uint8_t buffer[POLL_RECEIVE_SIZE];
     while (failures < POLL_MAX_FAILED_RECEIVES) {
-        const std::uint64_t now = netplat::monotonicMicroseconds();
-        if (now >= deadline)
+        const int ready = sockets.waitReadableUntil(deadline, POLL_RECEIVE_TIMEOUT_MS);
+        if (ready == ReplySockets::kPastDeadline)
             break;
-        const unsigned left = unsigned((deadline - now + 999) / 1000);
-        const int ready = sockets.waitReadable(std::min(left, POLL_RECEIVE_TIMEOUT_MS));
         if (ready < 0) {
             ++failures;
             continue;

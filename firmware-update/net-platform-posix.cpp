@@ -14,6 +14,11 @@
 
 namespace netplat {
 
+std::uint32_t addressFromText(const char* text)
+{
+    return static_cast<std::uint32_t>(::inet_addr(text));
+}
+
 bool startSockets() { return true; }
 void stopSockets() {}
 

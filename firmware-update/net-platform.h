@@ -14,6 +14,11 @@ namespace netplat {
 using Socket = int;
 constexpr Socket kNoSocket = -1;
 
+// An IPv4 address from text as the system's classic reader takes it: "a.b.c.d",
+// also "a", "a.b" and "a.b.c", each part decimal, octal ("010" is 8) or
+// hexadecimal ("0x"); text it rejects gives all ones. Network order.
+std::uint32_t addressFromText(const char* text);
+
 // Socket start-up and clean-up (nothing to do on POSIX).
 bool startSockets();
 void stopSockets();

@@ -3,6 +3,8 @@
 #include "artnet-socket.h"
 #include "console.h"
 
+// The error line is read by tests: keep it word for word.
+
 namespace {
 constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 // A drain ends when the sockets fall quiet for this long...
@@ -90,6 +92,15 @@ int ReplySockets::waitReadable(unsigned milliseconds)
         order[k] = sockets_[(first + k) % count_];
     const int ready = netplat::waitReadable(order, count_, milliseconds);
     return ready < 0 ? -1 : int((first + std::size_t(ready)) % count_);
+}
+
+int ReplySockets::waitReadableUntil(std::uint64_t deadline, unsigned slice)
+{
+    const std::uint64_t now = netplat::monotonicMicroseconds();
+    if (now >= deadline)
+        return kPastDeadline;
+    const unsigned left = unsigned((deadline - now + 999) / 1000);
+    return waitReadable(left < slice ? left : slice);
 }
 
 void ReplySockets::drain()

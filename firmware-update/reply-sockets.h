@@ -44,6 +44,11 @@ public:
     // the others; the index of a readable socket, or -1.
     int waitReadable(unsigned milliseconds);
 
+    // The same for at most `slice` milliseconds and never past `deadline` (on
+    // the monotonic clock, in microseconds): kPastDeadline once it has passed.
+    static constexpr int kPastDeadline = -2;
+    int waitReadableUntil(std::uint64_t deadline, unsigned slice);
+
     // Discards what reached the sockets before now: every datagram that
     // arrived before the drain began, and what follows within 1 ms of quiet.
     void drain();

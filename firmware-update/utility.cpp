@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <vector>
 
+// The output and error lines are read by the window and by tests: keep them
+// word for word, " Win32" and "winsock2" included.
+
 namespace {
 
 const char kSeparator[] = "########################################\n";

@@ -7,6 +7,7 @@
 #include "debug-lines.h"
 #include "test-main.h"
 
+using namespace artnet;
 using namespace discovery;
 
 Q_DECLARE_METATYPE(discovery::Next)
