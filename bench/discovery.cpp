@@ -55,7 +55,7 @@ double median(QList<double> v)
 double roundTripMs(const QString& pcIp, int samples)
 {
     QUdpSocket socket;
-    if (!socket.bind(QHostAddress(pcIp), discovery::ArtNetPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    if (!socket.bind(QHostAddress(pcIp), artnet::ArtNetPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         std::fprintf(stderr, "cannot bind %s:6454: %s\n", qPrintable(pcIp), qPrintable(socket.errorString()));
         return -1;
     }
@@ -68,7 +68,7 @@ double roundTripMs(const QString& pcIp, int samples)
         while (socket.hasPendingDatagrams())
             socket.receiveDatagram();
         clock.start();
-        socket.writeDatagram(request, to, discovery::ArtNetPort);
+        socket.writeDatagram(request, to, artnet::ArtNetPort);
         bool answered = false;
         while (!answered && clock.elapsed() < 1000 && socket.waitForReadyRead(1000)) {
             while (socket.hasPendingDatagrams()) {

@@ -1,20 +1,24 @@
 #include "artrdm.h"
 
-#include "device-info.h"
+#include "artnet-protocol.h"
 
 namespace artrdm {
 
-bool isValidUid(const QString& uid)
+bool isHexText(const QString& text)
 {
-    if (uid.size() != 12)
+    if (text.size() % 2 != 0)
         return false;
-    for (QChar c : uid) {
+    for (QChar c : text) {
         const char16_t u = c.unicode();
-        const bool hex = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
-        if (!hex)
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
             return false;
     }
     return true;
+}
+
+bool isValidUid(const QString& uid)
+{
+    return uid.size() == 12 && isHexText(uid);
 }
 
 quint16 checksum(const QByteArray& datagram)
@@ -33,10 +37,7 @@ QByteArray buildRequest(const QString& uid, quint16 universe, quint8 commandClas
     if (!isValidUid(uid) || parameterData.size() > 231)
         return {};
 
-    QByteArray d = ARTNET_ID;
-    d.append('\0');
-    d.append(char(OpRdm & 0xFF)).append(char(OpRdm >> 8));
-    d.append(char(0x00)).append(char(0x0E));             // protocol version 14
+    QByteArray d = artnet::header(artnet::OpRdm);
     d.append(char(0x01));                                // RDM version 1.0
     d.append(QByteArray(8, '\0'));                       // Filler2, Spare1..7
     d.append(char((universe >> 8) & 0xFF));              // Net
@@ -51,11 +52,10 @@ QByteArray buildRequest(const QString& uid, quint16 universe, quint8 commandClas
     d.append(char(0x00));                                // message count
     d.append(char(0x00)).append(char(0x00));             // root device
     d.append(char(commandClass));
-    d.append(char(pid >> 8)).append(char(pid & 0xFF));
+    artnet::appendBigEndian16(d, pid);
     d.append(char(parameterData.size()));
     d.append(parameterData);
-    const quint16 sum = checksum(d);
-    d.append(char(sum >> 8)).append(char(sum & 0xFF));
+    artnet::appendBigEndian16(d, checksum(d));
     return d;
 }
 

@@ -32,7 +32,7 @@ struct DeviceInfo {
 
 Q_DECLARE_METATYPE(DeviceInfo)
 
-// Defined with the discovery engine.
+// A record with every string empty (not null), empty lists and zero numbers.
 DeviceInfo createBlankDeviceInfo();
 
 // Registers DeviceInfo and QList<DeviceInfo> for queued signals and QVariant.

@@ -3,26 +3,16 @@
 #include <QDebug>
 
 #include "artrdm.h"
+#include "patch-packets.h"
+
+// Debug lines in this file are read by tests and by people reading the log:
+// keep them word for word, odd spellings and capitals included.
 
 namespace discovery {
 
+using namespace artnet;
+
 namespace {
-
-int byteAt(const QByteArray& d, int i) { return static_cast<quint8>(d.at(i)); }
-
-quint16 opCodeOf(const QByteArray& d) { return quint16(byteAt(d, 8) | (byteAt(d, 9) << 8)); }
-
-bool isHexText(const QString& text)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
-            return false;
-    }
-    return true;
-}
 
 QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')); }
 
@@ -32,10 +22,7 @@ bool inBounds(const State& s) { return s.currentIndex >= 0 && s.currentIndex < s
 
 QByteArray buildArtPoll()
 {
-    QByteArray d = ARTNET_ID;
-    d.append('\0');
-    d.append(QByteArray::fromHex("0020"));   // OpPoll, low byte first
-    d.append(QByteArray::fromHex("000e"));   // protocol version 14
+    QByteArray d = header(OpPoll);
     d.append(char(0x06));                    // Flags: reply on change, send diagnostics
     d.append(char(0x00));                    // DiagPriority
     d.append(QByteArray(4, '\0'));           // target Port-Address fields, unused
@@ -46,10 +33,7 @@ QByteArray buildArtPoll()
 
 QByteArray buildArtTodControl(quint16 universe)
 {
-    QByteArray d = ARTNET_ID;
-    d.append('\0');
-    d.append(QByteArray::fromHex("0082"));   // OpTodControl
-    d.append(QByteArray::fromHex("000e"));
+    QByteArray d = header(OpTodControl);
     d.append(QByteArray(9, '\0'));           // Filler1, Filler2, Spare1..7
     d.append(char((universe >> 8) & 0xFF));  // Net
     d.append(char(0x01));                    // AtcFlush
@@ -59,10 +43,9 @@ QByteArray buildArtTodControl(quint16 universe)
 
 QByteArray buildArtRdmGet(const QString& uid, quint16 universe, const QString& pidText, const QString& dataText)
 {
-    if (pidText.size() != 4 || !isHexText(pidText) || !isHexText(dataText))
+    if (pidText.size() != 4 || !artrdm::isHexText(pidText) || !artrdm::isHexText(dataText))
         return {};
-    const QByteArray pidBytes = QByteArray::fromHex(pidText.toLatin1());
-    const quint16 pid = quint16((quint8(pidBytes.at(0)) << 8) | quint8(pidBytes.at(1)));
+    const quint16 pid = bigEndian16(QByteArray::fromHex(pidText.toLatin1()), 0);
     return artrdm::buildRequest(uid, universe, artrdm::GetCommand, pid, QByteArray::fromHex(dataText.toLatin1()));
 }
 
@@ -96,11 +79,7 @@ QString extractNetworkAddress(const QByteArray& datagram, int offset, int length
 {
     if (offset < 0 || length < 4 || offset + length > datagram.size())
         return QString();
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(byteAt(datagram, offset))
-        .arg(byteAt(datagram, offset + 1))
-        .arg(byteAt(datagram, offset + 2))
-        .arg(byteAt(datagram, offset + 3));
+    return patchpackets::formatIPv4(bigEndian32(datagram, offset));
 }
 
 bool sameAddress(const QHostAddress& sender, const QString& ip)
@@ -143,9 +122,7 @@ Next readDatagram(const QByteArray& datagram, const QHostAddress& sender,
     }
 
     // In an ArtPollReply these bytes are the node's address: drop nodes on this machine.
-    const quint32 raw = (quint32(byteAt(datagram, 10)) << 24) | (quint32(byteAt(datagram, 11)) << 16)
-                        | (quint32(byteAt(datagram, 12)) << 8) | quint32(byteAt(datagram, 13));
-    const QHostAddress claimed(raw);
+    const QHostAddress claimed(bigEndian32(datagram, 10));
     if (claimed != QHostAddress(QHostAddress::Broadcast) && localAddresses.contains(claimed)) {
         qDebug() << "Ignored datagram from local address:" << claimed.toString();
         return Next::Nothing;
@@ -183,6 +160,13 @@ Next parseArtPollReply(const QByteArray& datagram, State& state)
 
     DeviceInfo d = createBlankDeviceInfo();
     d.ipAddress = extractNetworkAddress(datagram, 10, 4);
+    d.subnetMask = QStringLiteral("255.0.0.0");
+    // A node cannot have such an address, and nothing may be sent to it.
+    const QString problem = patchpackets::destinationProblem(bigEndian32(datagram, 10), d.subnetMask);
+    if (!problem.isEmpty()) {
+        qDebug() << "Ignored ArtPollReply naming IP:" << d.ipAddress << ";" << problem;
+        return Next::Nothing;
+    }
     d.shortName = artNetName(datagram.mid(26, 18));
     d.longName = artNetName(datagram.mid(44, 64));
     d.universe = quint16(((byteAt(datagram, 18) * 256) & 0x7F00) | ((byteAt(datagram, 19) * 16) & 0x00F0)
@@ -194,7 +178,13 @@ Next parseArtPollReply(const QByteArray& datagram, State& state)
     const quint8 goodOutput = byteAt(datagram, 182);
     d.protocol = (goodOutput & 0x01) ? QStringLiteral("sACN") : QStringLiteral("ArtNet");
     d.mergeMode = (goodOutput & 0x02) ? QStringLiteral("LTP") : QStringLiteral("HTP");
-    d.subnetMask = QStringLiteral("255.0.0.0");
+    // Nodes answer every controller's poll and repeat their replies: one record
+    // per node and port.
+    for (const DeviceInfo& known : std::as_const(state.activeDevices))
+        if (known.ipAddress == d.ipAddress && known.universe == d.universe) {
+            qDebug() << "Ignored ArtPollReply of a listed node, IP:" << d.ipAddress << "Universe:" << d.universe;
+            return Next::Nothing;
+        }
     state.activeDevices.append(d);
     return Next::Nothing;
 }
@@ -310,7 +300,7 @@ Next parseArtRdmReply(const QByteArray& datagram, const QHostAddress& sender, St
         qDebug() << "Ignored ArtRdm reply; no query is outstanding at index" << state.rdmQueryIndex;
         return Next::Nothing;
     }
-    const quint16 pid = quint16((byteAt(datagram, 44) << 8) | byteAt(datagram, 45));
+    const quint16 pid = bigEndian16(datagram, 44);
     if (pid != query->pid) {
         qDebug() << "Ignored ArtRdm reply with PID" << hex4(pid) << "while waiting for PID" << hex4(query->pid);
         return Next::Nothing;
@@ -321,11 +311,8 @@ Next parseArtRdmReply(const QByteArray& datagram, const QHostAddress& sender, St
     if (checksumAt + 2 > size) {
         qDebug() << "ArtRdm reply carries no checksum.";
     } else {
-        quint32 sum = 0xCD;
-        for (int i = 25; i < checksumAt; ++i)
-            sum += byteAt(datagram, i);
-        const quint16 expected = quint16(sum & 0xFFFF);
-        const quint16 received = quint16((byteAt(datagram, checksumAt) << 8) | byteAt(datagram, checksumAt + 1));
+        const quint16 expected = artrdm::checksum(datagram.left(checksumAt));
+        const quint16 received = bigEndian16(datagram, checksumAt);
         if (expected != received)
             qDebug() << "ArtRdm reply checksum does not verify: received" << hex4(received) << "expected"
                      << hex4(expected);
@@ -338,7 +325,7 @@ Next parseArtRdmReply(const QByteArray& datagram, const QHostAddress& sender, St
         return Next::Nothing;
     }
     if (responseType == ResponseNackReason) {
-        const int reason = pd.size() >= 2 ? (byteAt(pd, 0) << 8) | byteAt(pd, 1) : -1;
+        const int reason = pd.size() >= 2 ? int(bigEndian16(pd, 0)) : -1;
         qDebug() << "NACK for PID" << hex4(pid) << "reason" << reason << "from IP:" << device.ipAddress;
         // Keep entry i describing personality i + 1.
         if (pid == PidDmxPersonalityDescription) {
@@ -402,10 +389,10 @@ bool parseDeviceInfo(const QByteArray& pd, DeviceInfo& device)
     }
     device.firmwareVersion =
         QStringLiteral("%1.%2.%3").arg(byteAt(pd, 6)).arg(byteAt(pd, 7)).arg(byteAt(pd, 8));
-    device.dmxFootprint = quint16(byteAt(pd, 10) * 256 + byteAt(pd, 11));
+    device.dmxFootprint = bigEndian16(pd, 10);
     device.currentPersonality = byteAt(pd, 12);
     device.personalityCount = byteAt(pd, 13);
-    device.dmxStartAddress = quint16(byteAt(pd, 14) * 256 + byteAt(pd, 15));
+    device.dmxStartAddress = bigEndian16(pd, 14);
     return true;
 }
 
@@ -426,7 +413,7 @@ bool parsePersonalityName(const QByteArray& pd, DeviceInfo& device)
         return false;
     }
     device.personalityNames.append(rdmText(pd.mid(3)));
-    device.personalityFootprints.append(QString::number(byteAt(pd, 1) * 256 + byteAt(pd, 2)));
+    device.personalityFootprints.append(QString::number(bigEndian16(pd, 1)));
     return true;
 }
 

@@ -7,35 +7,15 @@
 
 #include <optional>
 
+#include "artnet-protocol.h"
 #include "device-info.h"
 
 // The wire side of discovery: the requests it sends, the RDM query plan, and
 // the reader and parsers that turn replies into DeviceInfo fields. Everything
 // here is a plain function over bytes and the discovery state it changes, so
-// the engine only sequences these steps and owns the sockets and timers.
+// the engine only sequences these steps and owns the sockets and timers. The
+// port, OpCodes and PIDs are those of artnet-protocol.h.
 namespace discovery {
-
-constexpr quint16 ArtNetPort = 6454;
-
-constexpr quint16 OpPoll = 0x2000;
-constexpr quint16 OpPollReply = 0x2100;
-constexpr quint16 OpTodData = 0x8100;
-constexpr quint16 OpTodControl = 0x8200;
-constexpr quint16 OpRdm = 0x8300;
-constexpr quint16 OpIpProg = 0xF800;
-constexpr quint16 OpIpProgReply = 0xF900;
-
-constexpr quint16 PidDeviceInfo = 0x0060;
-constexpr quint16 PidDeviceModelDescription = 0x0080;
-constexpr quint16 PidDmxPersonality = 0x00E0;
-constexpr quint16 PidDmxPersonalityDescription = 0x00E1;
-constexpr quint16 PidFailSafeMode = 0xFFE2;
-constexpr quint16 PidControlChannel = 0xFFD5;
-
-// RDM response types (byte 39 of an ArtRdm reply).
-constexpr quint8 ResponseAck = 0x00;
-constexpr quint8 ResponseAckTimer = 0x01;
-constexpr quint8 ResponseNackReason = 0x02;
 
 // Smallest datagrams a parser will look at.
 constexpr int MinPollReply = 207;

@@ -1,24 +1,15 @@
 #include "patch-packets.h"
 
 #include "artrdm.h"
-#include "device-info.h"
+
+// The refusal texts end up in the change operations' debug lines, which tests
+// and people reading the log look for: keep them word for word.
 
 namespace patchpackets {
 
+using namespace artnet;
+
 namespace {
-
-void appendHeader(QByteArray& d, quint16 opCode)
-{
-    d = ARTNET_ID;
-    d.append('\0');
-    d.append(char(opCode & 0xFF)).append(char(opCode >> 8));  // OpCode, low byte first
-    d.append(char(0x00)).append(char(14));                    // protocol version 14
-}
-
-void appendBigEndian32(QByteArray& d, quint32 v)
-{
-    d.append(char(v >> 24)).append(char((v >> 16) & 0xFF)).append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
-}
 
 // Name field of `width` bytes: the cut UTF-8 text, zero-filled.
 QByteArray nameField(const QString& name, int width)
@@ -28,8 +19,50 @@ QByteArray nameField(const QString& name, int width)
     return f;
 }
 
-bool isLoopback(quint32 a) { return (a >> 24) == 127; }
-bool isMulticast(quint32 a) { return (a >> 28) == 0xE; }
+// Why an address is no single host's, in the words of both refusal texts.
+enum class NotAHost { Unspecified, Broadcast, Loopback, Multicast, NetworkBroadcast };
+
+// `mask` is looked at only when it is a usable mask: a /31 or /32 network has
+// no broadcast address of its own.
+std::optional<NotAHost> classify(quint32 a, std::optional<quint32> mask)
+{
+    if (a == 0)
+        return NotAHost::Unspecified;
+    if (a == 0xFFFFFFFFu)
+        return NotAHost::Broadcast;
+    if ((a >> 24) == 127)
+        return NotAHost::Loopback;
+    if ((a >> 28) == 0xE)
+        return NotAHost::Multicast;
+    if (mask && isContiguousMask(*mask) && (~*mask) > 1 && (a | *mask) == 0xFFFFFFFFu)
+        return NotAHost::NetworkBroadcast;
+    return std::nullopt;
+}
+
+// "<kind> <noun>", with " of its network" for a network's broadcast address.
+QString problemText(std::optional<NotAHost> kind, const char* noun)
+{
+    if (!kind)
+        return {};
+    static const char* const kindWords[] = {"unspecified", "broadcast", "loopback", "multicast", "broadcast"};
+    QString text = QLatin1String(kindWords[int(*kind)]) + QLatin1Char(' ') + QLatin1String(noun);
+    if (*kind == NotAHost::NetworkBroadcast)
+        text += QLatin1String(" of its network");
+    return text;
+}
+
+// The command of the table's text, case ignored.
+struct TextCommand {
+    const char* text;
+    quint8 command;
+};
+std::optional<quint8> commandFor(const QString& text, std::initializer_list<TextCommand> table)
+{
+    for (const TextCommand& entry : table)
+        if (text.compare(QLatin1String(entry.text), Qt::CaseInsensitive) == 0)
+            return entry.command;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -75,34 +108,12 @@ bool isContiguousMask(quint32 mask)
 
 QString destinationProblem(quint32 a, const QString& maskText)
 {
-    if (a == 0)
-        return QStringLiteral("unspecified destination address");
-    if (a == 0xFFFFFFFFu)
-        return QStringLiteral("broadcast destination address");
-    if (isLoopback(a))
-        return QStringLiteral("loopback destination address");
-    if (isMulticast(a))
-        return QStringLiteral("multicast destination address");
-    const std::optional<quint32> mask = parseIPv4(maskText);
-    // A /31 or /32 network has no broadcast address of its own.
-    if (mask && isContiguousMask(*mask) && (~*mask) > 1 && (a | *mask) == 0xFFFFFFFFu)
-        return QStringLiteral("broadcast destination address of its network");
-    return {};
+    return problemText(classify(a, parseIPv4(maskText)), "destination address");
 }
 
 QString newAddressProblem(quint32 a, quint32 mask)
 {
-    if (a == 0)
-        return QStringLiteral("unspecified address");
-    if (a == 0xFFFFFFFFu)
-        return QStringLiteral("broadcast address");
-    if (isLoopback(a))
-        return QStringLiteral("loopback address");
-    if (isMulticast(a))
-        return QStringLiteral("multicast address");
-    if (isContiguousMask(mask) && (~mask) > 1 && (a | mask) == 0xFFFFFFFFu)
-        return QStringLiteral("broadcast address of its network");
-    return {};
+    return problemText(classify(a, mask), "address");
 }
 
 QString newMaskProblem(quint32 mask)
@@ -130,8 +141,7 @@ QByteArray buildArtAddress(quint16 u, const QString& shortName, const QString& l
 {
     // Bit 7 of each switch is the program flag.
     const char port = char(0x80 | (u & 0x0F));
-    QByteArray d;
-    appendHeader(d, OpAddress);
+    QByteArray d = header(OpAddress);
     d.append(char(0x80 | ((u >> 8) & 0x7F)));  // NetSwitch
     d.append(char(1));                         // BindIndex
     d.append(nameField(shortName, ShortNameField));
@@ -147,8 +157,7 @@ QByteArray buildArtAddress(quint16 u, const QString& shortName, const QString& l
 QByteArray buildArtAddressCommandOnly(quint8 command)
 {
     const char noChange = char(0x7F);
-    QByteArray d;
-    appendHeader(d, OpAddress);
+    QByteArray d = header(OpAddress);
     d.append(noChange);                        // NetSwitch
     d.append(char(1));                         // BindIndex
     d.append(QByteArray(ShortNameField + LongNameField, '\0'));  // empty names: keep both
@@ -170,14 +179,13 @@ quint8 ipProgCommand(quint8 mode)
 
 QByteArray buildArtIpProg(quint32 address, quint32 mask, quint8 mode)
 {
-    QByteArray d;
-    appendHeader(d, OpIpProg);
+    QByteArray d = header(OpIpProg);
     d.append(QByteArray(2, '\0'));             // Filler1..2
     d.append(char(ipProgCommand(mode)));
     d.append('\0');                            // Filler4
     appendBigEndian32(d, address);             // ProgIp
     appendBigEndian32(d, mask);                // ProgSm
-    d.append(char(ArtNetPort >> 8)).append(char(ArtNetPort & 0xFF));  // ProgPort
+    appendBigEndian16(d, ArtNetPort);          // ProgPort
     appendBigEndian32(d, 0xFFFFFFFFu);         // ProgDg
     d.append(QByteArray(4, '\0'));             // Spare
     return d;
@@ -185,20 +193,12 @@ QByteArray buildArtIpProg(quint32 address, quint32 mask, quint8 mode)
 
 std::optional<quint8> protocolCommand(const QString& text)
 {
-    if (text.compare(QLatin1String("ArtNet"), Qt::CaseInsensitive) == 0)
-        return AcArtNetSel0;
-    if (text.compare(QLatin1String("sACN"), Qt::CaseInsensitive) == 0)
-        return AcAcnSel0;
-    return std::nullopt;
+    return commandFor(text, {{"ArtNet", AcArtNetSel0}, {"sACN", AcAcnSel0}});
 }
 
 std::optional<quint8> mergeCommand(const QString& text)
 {
-    if (text.compare(QLatin1String("HTP"), Qt::CaseInsensitive) == 0)
-        return AcMergeHtp0;
-    if (text.compare(QLatin1String("LTP"), Qt::CaseInsensitive) == 0)
-        return AcMergeLtp0;
-    return std::nullopt;
+    return commandFor(text, {{"HTP", AcMergeHtp0}, {"LTP", AcMergeLtp0}});
 }
 
 std::optional<QByteArray> encodeSetValue(qint64 value, int width)

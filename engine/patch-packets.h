@@ -6,14 +6,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "artnet-protocol.h"
+
 // Pure builders and checks behind RdmPatch: every datagram that changes a
 // fixture is assembled here from plain values, so the bytes can be tested
-// without a socket.
+// without a socket. The port, OpCodes and PIDs are those of artnet-protocol.h.
 namespace patchpackets {
 
-constexpr quint16 ArtNetPort = 6454;
-constexpr quint16 OpAddress = 0x6000;
-constexpr quint16 OpIpProg = 0xF800;
 constexpr int ArtAddressSize = 107;
 constexpr int ArtIpProgSize = 34;
 
@@ -35,12 +34,6 @@ constexpr quint8 AcAcnSel0 = 0x70;
 constexpr quint8 IpProgQuery = 0x00;
 constexpr quint8 IpProgSetAddress = 0x96;
 constexpr quint8 IpProgReset = 0xFF;
-
-// RDM parameters that the change operations set.
-constexpr quint16 PidDmxPersonality = 0x00E0;
-constexpr quint16 PidDmxStartAddress = 0x00F0;
-constexpr quint16 PidControlChannel = 0xFFD5;
-constexpr quint16 PidFailSafeMode = 0xFFE2;
 
 // Strict dotted-decimal IPv4: exactly four parts of one to three decimal
 // digits, each 0..255, nothing else (no blanks, no line feed). Leading zeros

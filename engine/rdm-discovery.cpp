@@ -11,30 +11,28 @@
 
 #include "platform.h"
 
+// Debug lines in this file are read by tests and by people reading the log:
+// keep them word for word, "Complete1", "uidIpMatrix" and the like included.
+
 using discovery::Next;
 using discovery::Phase;
 
 namespace {
 constexpr int PollWindowMs = 100;
 constexpr int RepeatMs = 50;
-constexpr qint64 GiveUpMs = 3000;
+constexpr qint64 IpProgGiveUpMs = 3000;
+// A node asked for its table of RDM devices gets longer: it may first run its
+// own RDM discovery on the line.
+constexpr qint64 TodControlGiveUpMs = 10000;
+constexpr qint64 RdmGiveUpMs = 3000;
+
+bool inNetwork(const QHostAddress& sender, const QHostAddress& network, const QHostAddress& netmask)
+{
+    bool ok = false;
+    const quint32 a = sender.toIPv4Address(&ok);
+    return ok && (a & netmask.toIPv4Address()) == network.toIPv4Address();
+}
 } // namespace
-
-DeviceInfo createBlankDeviceInfo()
-{
-    DeviceInfo d{};
-    // Empty, not null: callers test emptiness only, but keep the two kinds apart.
-    for (QString* s : {&d.uid, &d.ipAddress, &d.shortName, &d.longName, &d.deviceModel, &d.protocol,
-                       &d.mergeMode, &d.subnetMask, &d.macAddress, &d.firmwareVersion})
-        *s = QStringLiteral("");
-    return d;
-}
-
-void registerDeviceInfoMetaTypes()
-{
-    qRegisterMetaType<DeviceInfo>("DeviceInfo");
-    qRegisterMetaType<QList<DeviceInfo>>("QList<DeviceInfo>");
-}
 
 RdmDiscovery::RdmDiscovery(QObject* parent) : QObject(parent) {}
 
@@ -45,10 +43,11 @@ RdmDiscovery::~RdmDiscovery()
         udpSocket->close();
         udpSocket->deleteLater();
     }
-    if (broadcastListener) {
-        broadcastListener->close();
-        broadcastListener->deleteLater();
-    }
+    for (QUdpSocket* listener : {broadcastListener.data(), limitedBroadcastListener.data()})
+        if (listener) {
+            listener->close();
+            listener->deleteLater();
+        }
 }
 
 void RdmDiscovery::setNicIpAddress(const QString& ip) { nicIpAddress = ip; }
@@ -67,7 +66,7 @@ void RdmDiscovery::openSocket()
     udpSocket = new QUdpSocket(this);
     qDebug() << "udpSocket created:" << udpSocket.data();
     qDebug() << "Binding to local IP address: IPv4" << nicIpAddress;
-    if (udpSocket->bind(QHostAddress(nicIpAddress), discovery::ArtNetPort,
+    if (udpSocket->bind(QHostAddress(nicIpAddress), artnet::ArtNetPort,
                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         const int error = platform::setSocketBroadcast(udpSocket->socketDescriptor());
         if (error != 0)
@@ -102,44 +101,78 @@ void RdmDiscovery::closeSocket()
 }
 
 // A socket bound to a unicast address gets no broadcasts here, and many nodes
-// broadcast their replies: listen on the interface's broadcast address too.
+// broadcast their replies: listen on the interface's broadcast address and on
+// the limited broadcast address too. Each listener is bound to that one
+// address, so the system hands a datagram to one of the sockets only; each
+// also takes only datagrams sent to its own address, in case a system ever
+// hands one to several.
 void RdmDiscovery::openBroadcastListener()
 {
     const QHostAddress own(nicIpAddress);
-    QHostAddress broadcast;
+    QNetworkAddressEntry found;
+    bool haveEntry = false;
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
         for (const QNetworkAddressEntry& entry : iface.addressEntries())
-            if (broadcast.isNull() && entry.ip() == own)
-                broadcast = entry.broadcast();
-    if (broadcast.isNull() || broadcast == own)
+            if (!haveEntry && entry.ip() == own) {
+                found = entry;
+                haveEntry = true;
+            }
+    // A /32 (or /31) address has no network to hear broadcasts from.
+    if (!haveEntry || found.prefixLength() < 0 || found.prefixLength() > 30)
         return;
-    broadcastListener = new QUdpSocket(this);
-    if (!broadcastListener->bind(broadcast, discovery::ArtNetPort,
-                                 QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
-        qDebug() << "Failed to bind broadcast listener to" << broadcast.toString()
-                 << "Error:" << broadcastListener->errorString();
-        delete broadcastListener.data();
-        return;
+    const QHostAddress netmask = found.netmask();
+    const QHostAddress network(own.toIPv4Address() & netmask.toIPv4Address());
+    const QHostAddress broadcast = found.broadcast();
+    if (!broadcast.isNull() && broadcast != own
+        && openListener(broadcastListener, broadcast, &RdmDiscovery::readBroadcastDatagrams))
+        broadcastRole = SocketRole{broadcast, QHostAddress(), QHostAddress()};
+    // Limited broadcasts come from every network this machine is on: keep the
+    // chosen interface's own.
+    const QHostAddress limited(QHostAddress::Broadcast);
+    if (openListener(limitedBroadcastListener, limited, &RdmDiscovery::readLimitedBroadcastDatagrams))
+        limitedBroadcastRole = SocketRole{limited, network, netmask};
+}
+
+bool RdmDiscovery::openListener(QPointer<QUdpSocket>& socket, const QHostAddress& address,
+                                void (RdmDiscovery::*slot)())
+{
+    socket = new QUdpSocket(this);
+    if (!socket->bind(address, artnet::ArtNetPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        qDebug() << "Failed to bind broadcast listener to" << address.toString() << "Error:" << socket->errorString();
+        delete socket.data();
+        return false;
     }
-    qDebug() << "Listening for broadcast replies on" << broadcast.toString();
-    connect(broadcastListener, &QUdpSocket::readyRead, this, &RdmDiscovery::readBroadcastDatagrams);
+    qDebug() << "Listening for broadcast replies on" << address.toString();
+    connect(socket, &QUdpSocket::readyRead, this, slot);
+    return true;
 }
 
 void RdmDiscovery::closeBroadcastListener()
 {
-    if (!broadcastListener)
+    closeListener(broadcastListener, &RdmDiscovery::readBroadcastDatagrams);
+    closeListener(limitedBroadcastListener, &RdmDiscovery::readLimitedBroadcastDatagrams);
+}
+
+void RdmDiscovery::closeListener(QPointer<QUdpSocket>& socket, void (RdmDiscovery::*slot)())
+{
+    if (!socket)
         return;
-    disconnect(broadcastListener, &QUdpSocket::readyRead, this, &RdmDiscovery::readBroadcastDatagrams);
+    disconnect(socket, &QUdpSocket::readyRead, this, slot);
     // Closed now, so that port 6454 is free at once; deleted once control is back in the loop.
-    broadcastListener->close();
-    QUdpSocket* socket = broadcastListener;
-    QTimer::singleShot(0, socket, [socket] { socket->deleteLater(); });
-    broadcastListener = nullptr;
+    socket->close();
+    QUdpSocket* s = socket;
+    QTimer::singleShot(0, s, [s] { s->deleteLater(); });
+    socket = nullptr;
 }
 
 bool RdmDiscovery::isListeningForBroadcasts() const
 {
     return broadcastListener && broadcastListener->state() == QAbstractSocket::BoundState;
+}
+
+bool RdmDiscovery::isListeningForLimitedBroadcasts() const
+{
+    return limitedBroadcastListener && limitedBroadcastListener->state() == QAbstractSocket::BoundState;
 }
 
 bool RdmDiscovery::socketReady() const { return transport ? transportOpen : !udpSocket.isNull(); }
@@ -149,7 +182,7 @@ bool RdmDiscovery::write(const QByteArray& datagram, const QString& ip, QString*
     const QHostAddress to(ip);
     if (transport)
         return transport->writeDatagram(datagram, to, error);
-    if (udpSocket->writeDatagram(datagram, to, discovery::ArtNetPort) == -1) {
+    if (udpSocket->writeDatagram(datagram, to, artnet::ArtNetPort) == -1) {
         *error = udpSocket->errorString();
         return false;
     }
@@ -178,11 +211,19 @@ QHostAddress RdmDiscovery::getBroadcastAddress(const QString& name, const QHostA
 
 // ---------------------------------------------------------------- reading
 
-void RdmDiscovery::readPendingDatagrams() { readFrom(udpSocket, "udpSocket is nullptr in readPendingDatagrams()"); }
+void RdmDiscovery::readPendingDatagrams()
+{
+    readFrom(udpSocket, "udpSocket is nullptr in readPendingDatagrams()", SocketRole{});
+}
 
-void RdmDiscovery::readBroadcastDatagrams() { readFrom(broadcastListener, nullptr); }
+void RdmDiscovery::readBroadcastDatagrams() { readFrom(broadcastListener, nullptr, broadcastRole); }
 
-void RdmDiscovery::readFrom(QPointer<QUdpSocket>& socket, const char* nullLine)
+void RdmDiscovery::readLimitedBroadcastDatagrams()
+{
+    readFrom(limitedBroadcastListener, nullptr, limitedBroadcastRole);
+}
+
+void RdmDiscovery::readFrom(QPointer<QUdpSocket>& socket, const char* nullLine, const SocketRole& role)
 {
     if (!socket) {
         if (nullLine)
@@ -194,6 +235,14 @@ void RdmDiscovery::readFrom(QPointer<QUdpSocket>& socket, const char* nullLine)
     // A parser may end up in a slot that closes the socket: test it every time.
     while (socket && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
+        const QHostAddress destination = datagram.destinationAddress();
+        if (!role.destination.isNull() && !destination.isNull() && destination != role.destination)
+            continue;   // another of our sockets takes it
+        if (!role.netmask.isNull() && !inNetwork(datagram.senderAddress(), role.network, role.netmask)) {
+            qDebug() << "Ignored broadcast from" << datagram.senderAddress().toString()
+                     << "outside the interface's network.";
+            continue;
+        }
         handleDatagram(datagram.data(), datagram.senderAddress(), localAddresses);
     }
 }
@@ -240,9 +289,11 @@ void RdmDiscovery::startDiscoveryProcess()
     openSocket();
     qDebug() << "Starting discovery process...";
     ++generation;
+    ++repeatChain;
     discoveryInProgress = true;
     discoveryCancelled = false;
-    replyTimerRunning = false;
+    awaitedIndex = -1;
+    unfinishedRecords.clear();
     // A new run starts clean: until the poll window ends only poll replies count.
     state.discoveryPhase = Phase::FinishedPhase;
     state.currentIndex = 0;
@@ -287,19 +338,18 @@ void RdmDiscovery::processCurrentDevice()
     // The receiver may have stopped or restarted discovery.
     if (run != generation || state.currentIndex >= state.activeDevices.size())
         return;
-    const QString ip = state.activeDevices.at(state.currentIndex).ipAddress;
     switch (state.discoveryPhase) {
     case Phase::IPProgPhase:
         qDebug() << "Processing device" << state.currentIndex << "in IPProgPhase.";
-        sendArtIPProgPacket(ip);
+        request(Step::IpProg);
         break;
     case Phase::TodDataPhase:
         qDebug() << "Processing device" << state.currentIndex << "in TodDataPhase.";
-        sendArtTodDataPacket(ip);
+        request(Step::TodControl);
         break;
     case Phase::RdmPhase:
         qDebug() << "Processing device" << state.currentIndex << "in RdmPhase.";
-        sendCurrentArtRdmPacket();
+        request(Step::Rdm);
         break;
     case Phase::FinishedPhase:
         break;
@@ -321,11 +371,106 @@ void RdmDiscovery::processNextDevice()
     processCurrentDevice();
 }
 
-void RdmDiscovery::startReplyTimer()
+// ---------------------------------------------------------------- one request, repeated
+
+void RdmDiscovery::request(Step step)
 {
-    if (!replyTimerRunning) {
-        replyTimer.start();
-        replyTimerRunning = true;
+    const int query = step == Step::Rdm ? state.rdmQueryIndex : -1;
+    // A new request starts its own give-up clock; asking the same again keeps it.
+    if (step != awaitedStep || state.currentIndex != awaitedIndex || query != awaitedQuery) {
+        awaitedStep = step;
+        awaitedIndex = state.currentIndex;
+        awaitedQuery = query;
+        awaitedSince.start();
+    }
+    if (!sendOnce(step))
+        return;
+    // One repeat pending at a time: an older one finds its chain ended.
+    const quint64 chain = ++repeatChain;
+    QTimer::singleShot(RepeatMs, this, [this, step, chain] { repeatOrGiveUp(step, chain); });
+}
+
+bool RdmDiscovery::sendOnce(Step step)
+{
+    if (step == Step::Rdm)
+        return sendCurrentArtRdmPacket();
+    if (state.currentIndex < 0 || state.currentIndex >= state.activeDevices.size())
+        return false;
+    const QString ip = state.activeDevices.at(state.currentIndex).ipAddress;
+    return step == Step::IpProg ? sendArtIPProgPacket(ip) : sendArtTodDataPacket(ip);
+}
+
+bool RdmDiscovery::stillAwaiting(Step step, int index, int query) const
+{
+    if (state.currentIndex != index || index < 0 || index >= state.activeDevices.size())
+        return false;
+    switch (step) {
+    case Step::IpProg:
+        return state.discoveryPhase == Phase::IPProgPhase;
+    case Step::TodControl:
+        return state.discoveryPhase == Phase::TodDataPhase;
+    case Step::Rdm:
+        return state.discoveryPhase == Phase::RdmPhase && state.rdmQueryIndex == query;
+    }
+    return false;
+}
+
+void RdmDiscovery::repeatOrGiveUp(Step step, quint64 chain)
+{
+    if (discoveryCancelled || chain != repeatChain)
+        return;
+    // Answered: the discovery has moved on, and the next request has its own repeats.
+    if (!stillAwaiting(step, awaitedIndex, awaitedQuery))
+        return;
+    const QString ip = state.activeDevices.at(awaitedIndex).ipAddress;
+    const qint64 limit = step == Step::IpProg ? IpProgGiveUpMs : step == Step::TodControl ? TodControlGiveUpMs
+                                                                                             : RdmGiveUpMs;
+    if (awaitedSince.elapsed() >= limit) {
+        giveUp(step, ip);
+        return;
+    }
+    switch (step) {
+    case Step::IpProg:
+        qDebug() << "No ArtIPProg reply received in 50ms for IP:" << ip << ". Resending ArtIPProg packet.";
+        break;
+    case Step::TodControl:
+        qDebug() << "No ArtTodData reply received in 100ms for IP:" << ip << ". Resending ArtTodData packet.";
+        break;
+    case Step::Rdm:
+        qDebug() << "No ArtRdm reply update in 50ms for device with IP:" << ip << ". Resending ArtRdm packet.";
+        break;
+    }
+    request(step);
+}
+
+// One node that does not answer costs only its own record: ArtIpProg is
+// optional, a node without RDM may never send its table, and a fixture may
+// fall silent halfway.
+void RdmDiscovery::giveUp(Step step, const QString& ip)
+{
+    switch (step) {
+    case Step::IpProg:
+        qDebug() << "No ArtIPProg reply received for 3 seconds for IP:" << ip
+                 << ". Keeping subnet mask 255.0.0.0 and asking for its RDM devices.";
+        state.discoveryPhase = Phase::TodDataPhase;
+        processCurrentDevice();
+        break;
+    case Step::TodControl:
+        qDebug() << "No ArtTodData reply received for 10 seconds for IP:" << ip
+                 << ". Taking it as a node without RDM devices and going on with the next device.";
+        state.currentIndex += 1;
+        processNextDevice();
+        break;
+    case Step::Rdm: {
+        const DeviceInfo& d = state.activeDevices.at(state.currentIndex);
+        const auto query = discovery::rdmQuery(state.rdmQueryIndex, d.personalityCount);
+        qDebug() << "No ArtRdm reply received for 3 seconds for device with IP:" << ip << "to PID"
+                 << (query ? query->pidText : QString()) << ". Its record is left out; going on with the next device.";
+        unfinishedRecords.append(qMakePair(d.ipAddress, d.universe));
+        state.currentIndex += 1;
+        processNextDevice();
+        break;
+    }
     }
 }
 
@@ -337,123 +482,66 @@ const DeviceInfo* RdmDiscovery::findByIp(const QString& ip) const
     return nullptr;
 }
 
-void RdmDiscovery::sendArtIPProgPacket(const QString& ip)
+bool RdmDiscovery::sendArtIPProgPacket(const QString& ip)
 {
     if (!socketReady()) {
         qDebug() << "Error: UDP Socket is uninitialized";
-        return;
+        return false;
     }
     const DeviceInfo* device = findByIp(ip);
     if (!device) {
         qDebug() << "Device with IP" << ip << "not found in uidIpMatrix.";
-        return;
+        return false;
     }
     state.ipProgReplyReceived = false;
-    startReplyTimer();
     const bool sent = transport ? transport->sendArtIpProgQuery(*device)
                                 : ipProgPatch.sendArtIPProgPacket(*device, ip, QStringLiteral("0.0.0.0"), 0);
     if (sent)
         qDebug() << "ArtIPProgPacket sent to" << ip << ", waiting for reply...";
     else
         qDebug() << "Failed to send ArtIPProgPacket to IP:" << ip;
-
-    const quint64 run = generation;
-    const int index = state.currentIndex;
-    QTimer::singleShot(RepeatMs, this, [this, run, index, ip] {
-        if (discoveryCancelled || run != generation)
-            return;
-        if (state.currentIndex != index) {
-            replyTimerRunning = false;
-            return;
-        }
-        if (state.ipProgReplyReceived) {
-            replyTimerRunning = false;
-            return;
-        }
-        if (replyTimerRunning && replyTimer.elapsed() >= GiveUpMs) {
-            qDebug() << "No ArtIPProg reply received for 3 seconds for IP:" << ip << ". Stopping discovery.";
-            stopDiscovery();
-            return;
-        }
-        qDebug() << "No ArtIPProg reply received in 50ms for IP:" << ip << ". Resending ArtIPProg packet.";
-        sendArtIPProgPacket(ip);
-    });
+    return true;
 }
 
-void RdmDiscovery::sendArtTodDataPacket(const QString& ip)
+bool RdmDiscovery::sendArtTodDataPacket(const QString& ip)
 {
     if (!socketReady()) {
         qDebug() << "Error: UDP Socket is uninitialized";
-        return;
+        return false;
     }
     qDebug() << "Preparing to send ArtTodData packet to IP:" << ip;
     state.todDataReplyReceived = false;
     const DeviceInfo* device = findByIp(ip);
     if (!device) {
         qDebug() << "Device with IP" << ip << "not found in uidIpMatrix.";
-        return;
+        return false;
     }
     const QByteArray datagram = discovery::buildArtTodControl(device->universe);
-    startReplyTimer();
     QString error;
     if (write(datagram, ip, &error))
         qDebug() << "Successfully sent ArtTodDataPacket to IP:" << ip;
     else
         qDebug() << "Failed to send ArtTodDataPacket:" << error;
-
-    // No give-up here: a node that never sends its table keeps being asked until the user stops.
-    const quint64 run = generation;
-    const int index = state.currentIndex;
-    QTimer::singleShot(RepeatMs, this, [this, run, index, ip] {
-        if (discoveryCancelled || run != generation)
-            return;
-        if (state.currentIndex != index || state.todDataReplyReceived) {
-            replyTimerRunning = false;
-            return;
-        }
-        qDebug() << "No ArtTodData reply received in 100ms for IP:" << ip << ". Resending ArtTodData packet.";
-        sendArtTodDataPacket(ip);
-    });
+    return true;
 }
 
-void RdmDiscovery::sendCurrentArtRdmPacket()
+bool RdmDiscovery::sendCurrentArtRdmPacket()
 {
     if (state.currentIndex < 0 || state.currentIndex >= state.activeDevices.size()) {
         qDebug() << "currentIndex out of bounds in sendCurrentArtRdmPacket";
-        return;
+        return false;
     }
     if (discoveryCancelled)
-        return;
+        return false;
     const DeviceInfo device = state.activeDevices.at(state.currentIndex);
     qDebug() << "Device UID:" << device.uid;
     qDebug() << "Device IP:" << device.ipAddress;
     qDebug() << "Device Universe:" << device.universe;
-    startReplyTimer();
-
-    const int q = state.rdmQueryIndex;
-    if (const auto query = discovery::rdmQuery(q, device.personalityCount)) {
+    if (const auto query = discovery::rdmQuery(state.rdmQueryIndex, device.personalityCount)) {
         qDebug() << query->logLine << query->pidText << "Data:" << query->dataText;
         sendArtRdmPacket(device.uid, device.ipAddress, device.universe, query->pidText, query->dataText);
     }
-
-    const quint64 run = generation;
-    const int index = state.currentIndex;
-    const QString ip = device.ipAddress;
-    QTimer::singleShot(RepeatMs, this, [this, run, index, q, ip] {
-        if (discoveryCancelled || run != generation)
-            return;
-        if (state.currentIndex != index || state.rdmQueryIndex != q) {
-            replyTimerRunning = false;
-            return;
-        }
-        if (replyTimerRunning && replyTimer.elapsed() >= GiveUpMs) {
-            qDebug() << "No ArtRdm reply received for 3 seconds for device with IP:" << ip << ". Stopping discovery.";
-            stopDiscovery();
-            return;
-        }
-        qDebug() << "No ArtRdm reply update in 50ms for device with IP:" << ip << ". Resending ArtRdm packet.";
-        sendCurrentArtRdmPacket();
-    });
+    return true;
 }
 
 void RdmDiscovery::sendArtPollPacket()
@@ -526,10 +614,12 @@ void RdmDiscovery::finishDiscovery()
         return;
     discoveryInProgress = false;
     ++generation;
+    ++repeatChain;
     state.currentIndex = 0;
     qDebug() << "Discovery Complete1:";
     for (const DeviceInfo& d : state.activeDevices)
         logDevice(d, false);
+    blankUnfinishedRecords();
     sortDevices();
     state.discoveryPhase = Phase::FinishedPhase;
     emit devicesDiscovered(state.activeDevices);
@@ -540,12 +630,16 @@ void RdmDiscovery::stopDiscovery()
     discoveryCancelled = true;
     // The run ends here: late replies and pending repeats of it change nothing.
     ++generation;
+    ++repeatChain;
     discoveryInProgress = false;
     state.discoveryPhase = Phase::FinishedPhase;
     if (udpSocket)
         disconnect(udpSocket, &QUdpSocket::readyRead, this, &RdmDiscovery::readPendingDatagrams);
     if (broadcastListener)
         disconnect(broadcastListener, &QUdpSocket::readyRead, this, &RdmDiscovery::readBroadcastDatagrams);
+    if (limitedBroadcastListener)
+        disconnect(limitedBroadcastListener, &QUdpSocket::readyRead, this,
+                   &RdmDiscovery::readLimitedBroadcastDatagrams);
     qDebug() << "Stopped listening for discovery packets.";
     qDebug() << " ";
     sortDevices();
@@ -553,8 +647,16 @@ void RdmDiscovery::stopDiscovery()
     for (const DeviceInfo& d : state.activeDevices)
         logDevice(d, true);
     // Partial personality data would let the user pick a personality that is not the one shown.
+    blankUnfinishedRecords();
     for (DeviceInfo& d : state.activeDevices)
         if (d.personalityCount > d.personalityNames.size())
             d = createBlankDeviceInfo();
     emit devicesDiscovered(state.activeDevices);
+}
+
+void RdmDiscovery::blankUnfinishedRecords()
+{
+    for (DeviceInfo& d : state.activeDevices)
+        if (unfinishedRecords.contains(qMakePair(d.ipAddress, d.universe)))
+            d = createBlankDeviceInfo();
 }

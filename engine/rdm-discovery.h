@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 
@@ -46,8 +47,10 @@ public:
     // One received datagram through the reader, as if read from the socket.
     void receiveDatagram(const QByteArray& datagram, const QHostAddress& sender);
     const discovery::State& stateForTesting() const { return state; }
-    // Whether the broadcast listener is bound (it opens and closes with the socket).
+    // Whether the listeners on the interface's broadcast address and on the
+    // limited broadcast address are bound (they open and close with the socket).
     bool isListeningForBroadcasts() const;
+    bool isListeningForLimitedBroadcasts() const;
 
 public slots:
     void readPendingDatagrams();
@@ -58,21 +61,42 @@ signals:
 
 private slots:
     void readBroadcastDatagrams();
+    void readLimitedBroadcastDatagrams();
 
 private:
+    // The three kinds of request a fixture is asked in turn. Each is repeated
+    // every 50 ms until the discovery moves past it, and given up after its own time.
+    enum class Step { IpProg, TodControl, Rdm };
+
     void buildMatrixFromPollReplies();
     void finishDiscovery();
     void processCurrentDevice();
     void processNextDevice();
-    void sendArtIPProgPacket(const QString& ip);
-    void sendCurrentArtRdmPacket();
+    // Each sends its request once; false when no repeat may follow.
+    bool sendArtIPProgPacket(const QString& ip);
+    bool sendCurrentArtRdmPacket();
     void sendArtPollPacket();
-    void sendArtTodDataPacket(const QString& ip);
+    bool sendArtTodDataPacket(const QString& ip);
     void sendArtRdmPacket(const QString& uid, const QString& ip, quint16 universe, const QString& pid,
                           const QString& data);
     QHostAddress getBroadcastAddress(const QString& name, const QHostAddress& address);
 
-    void readFrom(QPointer<QUdpSocket>& socket, const char* nullLine);
+    void request(Step step);
+    bool sendOnce(Step step);
+    bool stillAwaiting(Step step, int index, int query) const;
+    void repeatOrGiveUp(Step step, quint64 chain);
+    void giveUp(Step step, const QString& ip);
+
+    // Which datagrams a socket takes: those sent to `destination` (any when
+    // null), and only from senders inside `network` (any when the mask is null).
+    struct SocketRole {
+        QHostAddress destination;
+        QHostAddress network;
+        QHostAddress netmask;
+    };
+    void readFrom(QPointer<QUdpSocket>& socket, const char* nullLine, const SocketRole& role);
+    bool openListener(QPointer<QUdpSocket>& socket, const QHostAddress& address, void (RdmDiscovery::*slot)());
+    void closeListener(QPointer<QUdpSocket>& socket, void (RdmDiscovery::*slot)());
     void handleDatagram(const QByteArray& datagram, const QHostAddress& sender,
                         const QList<QHostAddress>& localAddresses);
     void openBroadcastListener();
@@ -80,19 +104,30 @@ private:
     bool socketReady() const;
     QList<QHostAddress> ownAddresses();
     bool write(const QByteArray& datagram, const QString& ip, QString* error);
-    void startReplyTimer();
     const DeviceInfo* findByIp(const QString& ip) const;
     void logDevice(const DeviceInfo& d, bool withMask) const;
     void sortDevices();
+    void blankUnfinishedRecords();
 
     QPointer<QUdpSocket> udpSocket;
     QPointer<QUdpSocket> broadcastListener;
+    QPointer<QUdpSocket> limitedBroadcastListener;
+    SocketRole broadcastRole;
+    SocketRole limitedBroadcastRole;
     discovery::State state;
     QString nicIpAddress;
     bool discoveryInProgress = false;
     bool discoveryCancelled = false;
-    QElapsedTimer replyTimer;
-    bool replyTimerRunning = false;
+    // The request being repeated: its step, fixture and query, since when it
+    // is asked, and the chain of repeats that may still act on it.
+    Step awaitedStep = Step::IpProg;
+    int awaitedIndex = -1;
+    int awaitedQuery = -1;
+    QElapsedTimer awaitedSince;
+    quint64 repeatChain = 0;
+    // Records (address and universe) whose RDM queries were given up: blanked
+    // when the list is handed on.
+    QList<QPair<QString, quint16>> unfinishedRecords;
     // Each start, stop and normal end begins a new generation: timers armed in
     // an earlier one find it changed and do nothing.
     quint64 generation = 0;

@@ -11,6 +11,9 @@
 #include "rdm-patch.h"
 #include "rdm-table-roles.h"
 
+// Debug lines in this file are read by tests and by people reading the log:
+// keep them word for word.
+
 namespace {
 
 struct RowItems {

@@ -6,6 +6,10 @@
 
 #include "patch-packets.h"
 
+// The debug lines of this file are read by tests and by people reading the
+// log: keep them word for word, odd spellings and capitals included.
+
+using namespace artnet;
 using namespace patchpackets;
 
 namespace {
@@ -13,6 +17,31 @@ namespace {
 QString commandText(uchar command)
 {
     return QStringLiteral("0x%1").arg(uint(command), 2, 16, QLatin1Char('0'));
+}
+
+// Stores the new value first so that the datagram carries it, and puts the old
+// one back when the datagram never left.
+template <typename T, typename Send>
+bool storedFirst(T& field, const T& value, Send send)
+{
+    const T old = field;
+    field = value;
+    const bool ok = send();
+    if (!ok)
+        field = old;
+    return ok;
+}
+
+// The command for a protocol or merge text the table offers. Any other text,
+// "(unchanged)" included, gets none: an AcNone would reprogram the fixture's
+// universe and names for nothing.
+std::optional<quint8> offeredCommand(const char* setter, const QString& text, std::optional<quint8> command,
+                                     const DeviceInfo& device)
+{
+    qDebug() << "[RdmPatch]" << setter << "=>" << text << "for IP:" << device.ipAddress;
+    if (!command)
+        qDebug() << "[RdmPatch]" << setter << "=> ignoring unchanged";
+    return command;
 }
 
 } // namespace
@@ -77,13 +106,7 @@ bool RdmPatch::sendArtAddressLocatePacket(const DeviceInfo& device, uchar comman
 bool RdmPatch::setUniverse(DeviceInfo& device, ushort universe)
 {
     qDebug() << "Setting universe to" << universe << "for device IP:" << device.ipAddress;
-    // Stored first so the datagram carries it; put back when it never left.
-    const quint16 old = device.universe;
-    device.universe = universe;
-    const bool ok = sendArtAddressPacket(device, AcNone);
-    if (!ok)
-        device.universe = old;
-    return ok;
+    return storedFirst(device.universe, quint16(universe), [&] { return sendArtAddressPacket(device, AcNone); });
 }
 
 bool RdmPatch::setLongName(DeviceInfo& device, const QString& name)
@@ -91,41 +114,71 @@ bool RdmPatch::setLongName(DeviceInfo& device, const QString& name)
     qDebug() << "[RdmPatch] setLongName =>" << name << "for IP:" << device.ipAddress;
     const QString trimmed = name.trimmed();
     qDebug() << "[RdmPatch] setLongName =>" << trimmed << "for IP:" << device.ipAddress;
-    const QString old = device.longName;
-    device.longName = trimmed;
-    const bool ok = sendArtAddressPacket(device, AcNone);
-    if (!ok)
-        device.longName = old;
-    return ok;
+    return storedFirst(device.longName, trimmed, [&] { return sendArtAddressPacket(device, AcNone); });
 }
 
 bool RdmPatch::setProtocol(DeviceInfo& device, const QString& protocol)
 {
-    qDebug() << "[RdmPatch] setProtocol =>" << protocol << "for IP:" << device.ipAddress;
-    const std::optional<quint8> command = protocolCommand(protocol);
-    if (!command) {
-        // "(unchanged)" and anything else: an AcNone would reprogram the
-        // fixture's universe and names for nothing.
-        qDebug() << "[RdmPatch] setProtocol => ignoring unchanged";
-        return true;
-    }
-    const QString old = device.protocol;
-    device.protocol = protocol;
-    const bool ok = sendArtAddressPacket(device, *command);
-    if (!ok)
-        device.protocol = old;
-    return ok;
+    const std::optional<quint8> command = offeredCommand("setProtocol", protocol, protocolCommand(protocol), device);
+    return !command || storedFirst(device.protocol, protocol, [&] { return sendArtAddressPacket(device, *command); });
 }
 
 bool RdmPatch::setMergeMode(DeviceInfo& device, const QString& mergeMode)
 {
-    qDebug() << "[RdmPatch] setMergeMode =>" << mergeMode << "for IP:" << device.ipAddress;
-    const std::optional<quint8> command = mergeCommand(mergeMode);
-    if (!command) {
-        qDebug() << "[RdmPatch] setMergeMode => ignoring unchanged";
-        return true;
+    const std::optional<quint8> command = offeredCommand("setMergeMode", mergeMode, mergeCommand(mergeMode), device);
+    return !command || sendArtAddressPacket(device, *command);
+}
+
+// One RDM setting that the change operations set: its parameter, the words of
+// its debug lines, and where the record keeps it.
+struct RdmPatch::RdmSetting {
+    quint16 pid;
+    const char* setLine;    // before sending, with the value
+    const char* failLine;   // with the reason
+    const char* okLine;     // with the address and UID
+    bool okLineHasValue;    // the success line ends "to <value>"
+    void (*store)(DeviceInfo&, int);
+};
+
+namespace {
+const RdmPatch::RdmSetting kMode{PidDmxPersonality, "[RdmPatch] setMode =>",
+                                 "Failed to send ArtRdm packet (mode):",
+                                 "Successfully sent ArtRdm packet (mode) to IP:", false,
+                                 [](DeviceInfo& d, int v) { d.currentPersonality = quint8(v & 0xFF); }};
+const RdmPatch::RdmSetting kAddress{PidDmxStartAddress, "[RdmPatch] setAddress =>",
+                                    "Failed to send ArtRdm packet (address):", "Successfully set address for IP:", true,
+                                    [](DeviceInfo& d, int v) { d.dmxStartAddress = quint16(v & 0xFFFF); }};
+const RdmPatch::RdmSetting kControlChannel{PidControlChannel, "[RdmPatch] setControlChannel =>",
+                                           "Failed to send ArtRdm packet (CC):",
+                                           "Successfully set Control Channel for IP:", true,
+                                           [](DeviceInfo& d, int v) { d.controlChannel = quint8(v & 0xFF); }};
+const RdmPatch::RdmSetting kFailSafe{PidFailSafeMode, "[RdmPatch] setFailSafeMode =>",
+                                     "Failed to send ArtRdm packet (failsafe):", "Successfully set failsafe for IP:",
+                                     true, [](DeviceInfo& d, int v) { d.failSafeMode = quint8(v & 0xFF); }};
+} // namespace
+
+bool RdmPatch::sendRdmSet(const DeviceInfo& device, const RdmSetting& setting, int value)
+{
+    QString error;
+    if (!sendSetRequest(device, setting.pid, value, &error)) {
+        qDebug() << setting.failLine << error;
+        return false;
     }
-    return sendArtAddressPacket(device, *command);
+    QDebug line = qDebug();
+    line << setting.okLine << device.ipAddress << "UID:" << device.uid;
+    if (setting.okLineHasValue)
+        line << "to" << value;
+    return true;
+}
+
+bool RdmPatch::setRdm(DeviceInfo& device, const RdmSetting& setting, int value)
+{
+    qDebug() << setting.setLine << value << "for IP:" << device.ipAddress;
+    // Stored only once the datagram has been written.
+    const bool ok = sendRdmSet(device, setting, value);
+    if (ok)
+        setting.store(device, value);
+    return ok;
 }
 
 bool RdmPatch::sendSetRequest(const DeviceInfo& device, quint16 pid, int value, QString* error)
@@ -145,86 +198,15 @@ bool RdmPatch::sendSetRequest(const DeviceInfo& device, quint16 pid, int value, 
     return sendToDevice(device, d, error);
 }
 
-bool RdmPatch::sendArtRdmPacket_Mode(const DeviceInfo& device, int personality)
-{
-    QString error;
-    if (!sendSetRequest(device, PidDmxPersonality, personality, &error)) {
-        qDebug() << "Failed to send ArtRdm packet (mode):" << error;
-        return false;
-    }
-    qDebug() << "Successfully sent ArtRdm packet (mode) to IP:" << device.ipAddress << "UID:" << device.uid;
-    return true;
-}
+bool RdmPatch::sendArtRdmPacket_Mode(const DeviceInfo& d, int personality) { return sendRdmSet(d, kMode, personality); }
+bool RdmPatch::sendArtRdmPacket_Address(const DeviceInfo& d, int address) { return sendRdmSet(d, kAddress, address); }
+bool RdmPatch::sendArtRdmPacket_CC(const DeviceInfo& d, int value) { return sendRdmSet(d, kControlChannel, value); }
+bool RdmPatch::sendArtRdmPacket_FailSafe(const DeviceInfo& d, int mode) { return sendRdmSet(d, kFailSafe, mode); }
 
-bool RdmPatch::sendArtRdmPacket_Address(const DeviceInfo& device, int address)
-{
-    QString error;
-    if (!sendSetRequest(device, PidDmxStartAddress, address, &error)) {
-        qDebug() << "Failed to send ArtRdm packet (address):" << error;
-        return false;
-    }
-    qDebug() << "Successfully set address for IP:" << device.ipAddress << "UID:" << device.uid << "to" << address;
-    return true;
-}
-
-bool RdmPatch::sendArtRdmPacket_CC(const DeviceInfo& device, int value)
-{
-    QString error;
-    if (!sendSetRequest(device, PidControlChannel, value, &error)) {
-        qDebug() << "Failed to send ArtRdm packet (CC):" << error;
-        return false;
-    }
-    qDebug() << "Successfully set Control Channel for IP:" << device.ipAddress << "UID:" << device.uid << "to"
-             << value;
-    return true;
-}
-
-bool RdmPatch::sendArtRdmPacket_FailSafe(const DeviceInfo& device, int mode)
-{
-    QString error;
-    if (!sendSetRequest(device, PidFailSafeMode, mode, &error)) {
-        qDebug() << "Failed to send ArtRdm packet (failsafe):" << error;
-        return false;
-    }
-    qDebug() << "Successfully set failsafe for IP:" << device.ipAddress << "UID:" << device.uid << "to" << mode;
-    return true;
-}
-
-bool RdmPatch::setMode(DeviceInfo& device, int personality)
-{
-    qDebug() << "[RdmPatch] setMode =>" << personality << "for IP:" << device.ipAddress;
-    const bool ok = sendArtRdmPacket_Mode(device, personality);
-    if (ok)
-        device.currentPersonality = quint8(personality & 0xFF);
-    return ok;
-}
-
-bool RdmPatch::setAddress(DeviceInfo& device, int address)
-{
-    qDebug() << "[RdmPatch] setAddress =>" << address << "for IP:" << device.ipAddress;
-    const bool ok = sendArtRdmPacket_Address(device, address);
-    if (ok)
-        device.dmxStartAddress = quint16(address & 0xFFFF);
-    return ok;
-}
-
-bool RdmPatch::setControlChannel(DeviceInfo& device, int value)
-{
-    qDebug() << "[RdmPatch] setControlChannel =>" << value << "for IP:" << device.ipAddress;
-    const bool ok = sendArtRdmPacket_CC(device, value);
-    if (ok)
-        device.controlChannel = quint8(value & 0xFF);
-    return ok;
-}
-
-bool RdmPatch::setFailSafeMode(DeviceInfo& device, int mode)
-{
-    qDebug() << "[RdmPatch] setFailSafeMode =>" << mode << "for IP:" << device.ipAddress;
-    const bool ok = sendArtRdmPacket_FailSafe(device, mode);
-    if (ok)
-        device.failSafeMode = quint8(mode & 0xFF);
-    return ok;
-}
+bool RdmPatch::setMode(DeviceInfo& d, int personality) { return setRdm(d, kMode, personality); }
+bool RdmPatch::setAddress(DeviceInfo& d, int address) { return setRdm(d, kAddress, address); }
+bool RdmPatch::setControlChannel(DeviceInfo& d, int value) { return setRdm(d, kControlChannel, value); }
+bool RdmPatch::setFailSafeMode(DeviceInfo& d, int mode) { return setRdm(d, kFailSafe, mode); }
 
 bool RdmPatch::sendArtIPProgPacket(const DeviceInfo& device, const QString& ip, const QString& mask, uchar mode)
 {

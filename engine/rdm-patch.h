@@ -58,7 +58,13 @@ public:
     // fixture there.
     bool setFixtureNetwork(DeviceInfo& device, const QString& ip, const QString& mask, uchar mode);
 
+    // One of the RDM settings above; its entries live with the setters.
+    struct RdmSetting;
+
 private:
+    // The four RDM setters above, each through its setting's entry.
+    bool sendRdmSet(const DeviceInfo& device, const RdmSetting& setting, int value);
+    bool setRdm(DeviceInfo& device, const RdmSetting& setting, int value);
     // Writes one datagram to the record's address, port 6454. On failure
     // returns false with the reason in `error`.
     bool sendToDevice(const DeviceInfo& device, const QByteArray& datagram, QString* error);

@@ -1,9 +1,12 @@
 #include "alf-file.h"
 
 #include "console.h"
+#include "file-platform.h"
 
 #include <cinttypes>
-#include <sys/types.h>
+
+// The summary and error lines are read by the window and by tests: keep them
+// word for word, "fread failed!" included.
 
 namespace {
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
@@ -22,6 +25,8 @@ std::uint64_t alfExpectedFileSize(std::uint32_t dataLength)
 {
     return ALF_HEADER_SIZE + 2 * std::uint64_t(dataLength);
 }
+
+bool alfFitsFirmwareLength(std::uint32_t dataLength) { return dataLength <= ALF_MAX_DATA_WORDS; }
 
 std::uint64_t alfBlockCount(std::uint32_t dataLength)
 {
@@ -77,8 +82,15 @@ bool parse_alf_header(std::FILE* file, AlfHeader& header, Console& console)
 std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console)
 {
     header = AlfHeader();
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    std::FILE* file = nullptr;
+    switch (fileplat::openRegularFile(path, &file)) {
+    case fileplat::OpenResult::Opened:
+        break;
+    case fileplat::OpenResult::NotRegular:
+        // A FIFO would block the run, a device never ends, a directory has no bytes.
+        console.err("Error: ALF file at %s is not a regular file\n", path);
+        return nullptr;
+    case fileplat::OpenResult::Failed:
         console.err("Error: failed to open ALF file at %s\n", path);
         return nullptr;
     }
@@ -112,11 +124,17 @@ std::FILE* check_alf_file(std::FILE* file, const char* path, AlfHeader& header, 
     summary += line;
     console.outText(summary);
 
+    // The upload announces the whole file in 16-bit words in a 32-bit field.
+    if (!alfFitsFirmwareLength(header.data_length)) {
+        std::fclose(file);
+        console.err("Error: ALF file data length of %" PRIu32 "W does not fit an upload (at most %" PRIu32 "W)\n",
+                    header.data_length, ALF_MAX_DATA_WORDS);
+        return nullptr;
+    }
+
     // Length check in 64 bits: the file must hold exactly the header and the data.
     const std::uint64_t expected = alfExpectedFileSize(header.data_length);
-    off_t actual = -1;
-    if (fseeko(file, 0, SEEK_END) == 0)
-        actual = ftello(file);
+    const std::int64_t actual = fileplat::fileLength(file);
     std::rewind(file);
     if (actual < 0 || std::uint64_t(actual) != expected) {
         std::fclose(file);
@@ -127,7 +145,7 @@ std::FILE* check_alf_file(std::FILE* file, const char* path, AlfHeader& header, 
 
     // Data checksum; a failed seek or a short read rejects the file rather than
     // comparing a partial sum.
-    if (fseeko(file, off_t(ALF_HEADER_SIZE), SEEK_SET) != 0) {
+    if (!fileplat::seekTo(file, ALF_HEADER_SIZE)) {
         std::fclose(file);
         console.err("Error: failed to seek past header\n");
         return nullptr;

@@ -33,6 +33,11 @@ std::string versionText(std::uint8_t high, std::uint8_t low);
 // data length can wrap around to agree with a small file.
 std::uint64_t alfExpectedFileSize(std::uint32_t dataLength);
 
+// The most data words whose file still fits the 32-bit firmware length of an
+// upload (header and data in words).
+constexpr std::uint32_t ALF_MAX_DATA_WORDS = 0xFFFFFFFFu - ALF_HEADER_WORDS;
+bool alfFitsFirmwareLength(std::uint32_t dataLength);
+
 // Number of 1024-byte blocks that carry the whole file, header included.
 std::uint64_t alfBlockCount(std::uint32_t dataLength);
 

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+// The error lines are read by the window and by tests: keep them word for word.
+
 netplat::Socket open_udp_socket(std::uint32_t source, Console& console)
 {
     const netplat::Socket s = netplat::openUdp();

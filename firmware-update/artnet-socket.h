@@ -1,13 +1,13 @@
 #pragma once
 
+#include "artnet-header.h"
 #include "net-platform.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class Console;
-
-constexpr std::uint16_t ARTNET_PORT = 6454;
 
 // A UDP socket bound to source (0 = any) and the Art-Net port, or kNoSocket
 // after an error line.
@@ -25,7 +25,7 @@ inline std::uint32_t ipv4Address(std::uint8_t a, std::uint8_t b, std::uint8_t c,
 {
     const std::uint8_t bytes[4] = {a, b, c, d};
     std::uint32_t address;
-    __builtin_memcpy(&address, bytes, 4);
+    std::memcpy(&address, bytes, 4);
     return address;
 }
 

@@ -1,6 +1,7 @@
 #include "command-line.h"
 
-#include <arpa/inet.h>
+#include "net-platform.h"
+
 #include <cstring>
 
 int nextOption(OptionParser& parser, int argc, const char* const* argv, const char* optionString)
@@ -28,11 +29,6 @@ int nextOption(OptionParser& parser, int argc, const char* const* argv, const ch
     }
 }
 
-std::uint32_t addressFromText(const char* text)
-{
-    return static_cast<std::uint32_t>(inet_addr(text));
-}
-
 ParseOutcome parseCommandLine(int argc, const char* const* argv, RunSettings& settings)
 {
     OptionParser parser;
@@ -50,11 +46,11 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, RunSettings& se
             settings.fileGiven = true;
             break;
         case 'd':
-            settings.destination = addressFromText(parser.optarg);
+            settings.destination = netplat::addressFromText(parser.optarg);
             settings.destinationGiven = true;
             break;
         case 's':
-            settings.source = addressFromText(parser.optarg);
+            settings.source = netplat::addressFromText(parser.optarg);
             settings.sourceGiven = true;
             break;
         case 'm':

@@ -16,13 +16,10 @@ struct OptionParser {
 // for an unknown option or a missing value, -1 at the end.
 int nextOption(OptionParser& parser, int argc, const char* const* argv, const char* optionString);
 
-// Converts text as inet_addr does; rejected text gives all ones. Network order.
-std::uint32_t addressFromText(const char* text);
-
 struct RunSettings {
     std::string filePath;
     bool fileGiven = false;
-    std::uint32_t destination = 0; // network byte order
+    std::uint32_t destination = 0; // network byte order, as netplat::addressFromText reads it
     bool destinationGiven = false;
     std::uint32_t source = 0;      // network byte order
     bool sourceGiven = false;

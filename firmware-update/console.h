@@ -15,10 +15,11 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    void out(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Checked like printf by compilers that know the attribute; others ignore it.
+    [[gnu::format(printf, 2, 3)]] void out(const char* format, ...);
     void outText(const std::string& text);
     void flush();
-    void err(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    [[gnu::format(printf, 2, 3)]] void err(const char* format, ...);
     // The C library's error report: prefix, ": " and the text of errorNumber.
     void errReport(const char* prefix, int errorNumber);
 

@@ -1,5 +1,6 @@
 #include "firmware-upload.h"
 
+#include "artnet-header.h"
 #include "artnet-socket.h"
 #include "console.h"
 #include "net-platform.h"
@@ -8,13 +9,12 @@
 #include <cinttypes>
 #include <cstring>
 
+// The progress characters and lines are read by the window and by tests: keep
+// them word for word, "[WSA ERROR" included.
+
 namespace {
-const std::uint8_t kArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 constexpr unsigned kReplyWaitMs = 50;
 constexpr unsigned kDrainTimeoutMs = 1;
-// A drain ends when the line falls quiet for 1 ms; under a dense flood it
-// still ends after this long.
-constexpr std::uint64_t kDrainLimitUs = 250000;
 constexpr std::uint64_t kPauseAfterBlockUs = 50000;
 constexpr int kAttempts = 3;
 
@@ -44,25 +44,6 @@ char progressCharacter(BlockKind kind)
     return '?';
 }
 
-void drain(netplat::Socket s)
-{
-    std::uint8_t scratch[64];
-    const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
-    while (netplat::monotonicMicroseconds() < limit) {
-        // The socket's own time-out counts in clock ticks (several ms); the
-        // wait for readability keeps the quiet time at 1 ms.
-        if (netplat::waitReadable(&s, 1, kDrainTimeoutMs) < 0)
-            return;
-        const netplat::Received r = netplat::receiveFrom(s, scratch, sizeof scratch);
-        // Over-long datagrams are read and dropped like any other; only a
-        // quiet line ends the drain.
-        if (r.status == netplat::ReceiveStatus::TimedOut || r.status == netplat::ReceiveStatus::Failed)
-            return;
-    }
-}
-
-enum class WaitResult { Acknowledged, TimedOut, Failed };
-
 } // namespace
 
 BlockKind blockKind(std::uint64_t index, std::uint64_t blockCount)
@@ -85,11 +66,7 @@ std::vector<std::uint8_t> buildFirmwareMaster(BlockKind kind, std::uint64_t inde
                                               const std::uint8_t* data, std::size_t length)
 {
     std::vector<std::uint8_t> p(FIRMWARE_MASTER_SIZE, 0);
-    std::memcpy(p.data(), kArtNetId, 8);
-    p[8] = 0x00; // OpFirmwareMaster, low byte first
-    p[9] = 0xF2;
-    p[10] = 0;
-    p[11] = 14;
+    writeArtNetHeader(p.data(), OP_FIRMWARE_MASTER);
     p[14] = static_cast<std::uint8_t>(kind);
     p[15] = static_cast<std::uint8_t>(index & 0xFF);
     const std::uint32_t words = dataLength + ALF_HEADER_WORDS;
@@ -104,7 +81,7 @@ std::vector<std::uint8_t> buildFirmwareMaster(BlockKind kind, std::uint64_t inde
 FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length)
 {
     FirmwareReply r;
-    if (length != FIRMWARE_REPLY_SIZE || std::memcmp(data, kArtNetId, 8) != 0 || data[8] != 0x00 || data[9] != 0xF3)
+    if (length != FIRMWARE_REPLY_SIZE || !hasArtNetHeader(data, OP_FIRMWARE_REPLY))
         return r;
     if (data[10] != 0 || data[11] < 14) {
         r.check = ReplyCheck::BadProtocolVersion;
@@ -116,14 +93,15 @@ FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length)
 }
 
 int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std::uint32_t fixture,
-                    Console& console)
+                    Console& console, const ReplyListen& listen)
 {
-    const netplat::Socket s = open_udp_socket(source, console);
-    if (s == netplat::kNoSocket)
+    ReplySockets sockets;
+    if (!sockets.open(source, listen, console))
         return 1;
+    const netplat::Socket s = sockets.main();
     auto fail = [&](const char* lineEnds) {
         console.out("%s", lineEnds);
-        netplat::closeSocket(s);
+        sockets.close();
         console.err("Error: Firmware upload failed.\n");
         return 1;
     };
@@ -152,7 +130,8 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
                 console.flush();
                 continue;
             }
-            drain(s);
+            // Replies that came too late for an earlier attempt or block.
+            sockets.drain();
             set_rx_timeout(s, 0, console);
             if (!send_udp_packet(s, packet.data(), packet.size(), fixture, ARTNET_PORT, console)) {
                 console.out("!");
@@ -172,16 +151,15 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
             const std::uint64_t deadline = netplat::monotonicMicroseconds() + std::uint64_t(waits) * kReplyWaitMs * 1000;
             unsigned misses = 0;
             while (misses < waits) {
-                const std::uint64_t now = netplat::monotonicMicroseconds();
-                if (now >= deadline)
+                const int ready = sockets.waitReadableUntil(deadline, kReplyWaitMs);
+                if (ready == ReplySockets::kPastDeadline)
                     break;
-                const unsigned left = unsigned((deadline - now + 999) / 1000);
-                if (netplat::waitReadable(&s, 1, std::min(left, kReplyWaitMs)) < 0) {
+                if (ready < 0) {
                     ++misses;
                     continue;
                 }
                 std::uint8_t reply[FIRMWARE_REPLY_SIZE] = {};
-                const netplat::Received got = netplat::receiveFrom(s, reply, sizeof reply);
+                const netplat::Received got = netplat::receiveFrom(sockets.at(std::size_t(ready)), reply, sizeof reply);
                 if (got.status == netplat::ReceiveStatus::TimedOut) {
                     ++misses;
                     continue;
@@ -193,7 +171,8 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
                 }
                 // Longer datagrams (a console's ArtDmx, a poll reply) are no
                 // reply and no miss.
-                if (got.status != netplat::ReceiveStatus::Received || got.sender != fixture)
+                if (got.status != netplat::ReceiveStatus::Received || got.sender != fixture
+                    || !sockets.senderAccepted(std::size_t(ready), got.sender))
                     continue;
                 const FirmwareReply r = parseFirmwareReply(reply, got.length);
                 if (r.check == ReplyCheck::NotAReply)
@@ -223,7 +202,7 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
     }
 
     console.out("\n");
-    netplat::closeSocket(s);
+    sockets.close();
     console.out("# Firmware uploaded successfully\n");
     return 0;
 }

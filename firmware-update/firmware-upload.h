@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alf-file.h"
+#include "reply-sockets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@ struct FirmwareReply {
 // right ID and OpCode is not a reply.
 FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length);
 
-// Sends the whole file to one fixture; 0 on success, 1 after a failure.
+// Sends the whole file to one fixture, hearing its replies also where
+// `listen` says; 0 on success, 1 after a failure.
 int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std::uint32_t fixture,
-                    Console& console);
+                    Console& console, const ReplyListen& listen = ReplyListen());

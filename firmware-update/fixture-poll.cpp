@@ -1,5 +1,6 @@
 #include "fixture-poll.h"
 
+#include "artnet-header.h"
 #include "artnet-socket.h"
 #include "console.h"
 #include "net-platform.h"
@@ -9,19 +10,16 @@
 #include <cstring>
 #include <set>
 
+// The report lines are read by the window and by tests: keep them word for word.
+
 namespace {
-const std::uint8_t kArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 } // namespace
 
 std::array<std::uint8_t, ARTPOLL_SIZE> buildArtPoll()
 {
     std::array<std::uint8_t, ARTPOLL_SIZE> p{};
-    std::memcpy(p.data(), kArtNetId, 8);
-    p[8] = 0x00; // OpPoll, low byte first
-    p[9] = 0x20;
-    p[10] = 0;
-    p[11] = 14;
+    writeArtNetHeader(p.data(), OP_POLL);
     // EstaMan and Oem both carry the maker's code low byte first.
     p[18] = MAKER_ESTA_CODE & 0xFF;
     p[19] = MAKER_ESTA_CODE >> 8;
@@ -32,8 +30,7 @@ std::array<std::uint8_t, ARTPOLL_SIZE> buildArtPoll()
 
 bool isArtPollReply(const std::uint8_t* data, std::size_t length)
 {
-    return length >= POLL_REPLY_MIN_SIZE && std::memcmp(data, kArtNetId, 8) == 0 && data[8] == 0x00 &&
-           data[9] == 0x21;
+    return length >= POLL_REPLY_MIN_SIZE && hasArtNetHeader(data, OP_POLL_REPLY);
 }
 
 bool senderAccepted(std::uint32_t source, std::uint32_t mask, std::uint32_t destination, std::uint32_t sender)
@@ -121,53 +118,27 @@ bool compare_fixture_ip(const FixtureRecord& a, const FixtureRecord& b)
 }
 
 bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destination, bool stopAtFirst,
-              AlfHeader header, bool ignoreVersion, std::vector<FixtureRecord>& fixturesToUpdate, Console& console)
+              AlfHeader header, bool ignoreVersion, std::vector<FixtureRecord>& fixturesToUpdate, Console& console,
+              const ReplyListen& listen)
 {
     fixturesToUpdate.clear();
-    const netplat::Socket s = open_udp_socket(source, console);
-    if (s == netplat::kNoSocket)
+    // Nodes that broadcast their replies are heard on the broadcast addresses.
+    ReplySockets sockets;
+    if (!sockets.open(source, listen, console))
         return false;
-    if (!netplat::setBroadcast(s, true)) {
+    if (!netplat::setBroadcast(sockets.main(), true)) {
         console.err("Error: failed to set SO_BROADCAST on socket\n");
-        netplat::closeSocket(s);
         return false;
     }
-
-    // A socket bound to a unicast address does not see broadcast replies; a
-    // second one bound to the network's broadcast address does.
-    netplat::Socket sockets[2] = {s, netplat::kNoSocket};
-    std::size_t socketCount = 1;
-    if (source != 0) {
-        const std::uint32_t broadcast = netplat::directedBroadcast(source, mask);
-        netplat::Socket b = netplat::openUdp();
-        if (b != netplat::kNoSocket && !netplat::bindUdp(b, broadcast, ARTNET_PORT)) {
-            netplat::closeSocket(b);
-            b = netplat::kNoSocket;
-        }
-        if (b == netplat::kNoSocket) {
-            char text[16];
-            formatAddress(broadcast, text);
-            console.err("Error: cannot receive broadcast replies on %s: %s; reading unicast replies only\n", text,
-                        netplat::errorText(netplat::lastError()).c_str());
-        } else {
-            sockets[socketCount++] = b;
-        }
-    }
-    auto closeAll = [&] {
-        for (std::size_t i = 0; i < socketCount; ++i)
-            netplat::closeSocket(sockets[i]);
-    };
 
     const auto poll = buildArtPoll();
-    if (!send_udp_packet(s, poll.data(), poll.size(), destination, ARTNET_PORT, console)) {
+    if (!send_udp_packet(sockets.main(), poll.data(), poll.size(), destination, ARTNET_PORT, console)) {
         console.err("    Error: Transmit failure.\n");
-        closeAll();
         return false;
     }
-    for (std::size_t i = 0; i < socketCount; ++i) {
-        if (!set_rx_timeout(sockets[i], POLL_RECEIVE_TIMEOUT_MS, console)) {
+    for (std::size_t i = 0; i < sockets.count(); ++i) {
+        if (!set_rx_timeout(sockets.at(i), POLL_RECEIVE_TIMEOUT_MS, console)) {
             console.err("    Error: Failed to set rx timeout\n");
-            closeAll();
             return false;
         }
     }
@@ -178,27 +149,23 @@ bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destinatio
                                    std::uint64_t(POLL_MAX_FAILED_RECEIVES) * POLL_RECEIVE_TIMEOUT_MS * 1000;
     std::set<std::uint32_t> seen;
     unsigned failures = 0;
-    std::size_t turn = 0;
     std::uint8_t buffer[POLL_RECEIVE_SIZE];
     while (failures < POLL_MAX_FAILED_RECEIVES) {
-        const std::uint64_t now = netplat::monotonicMicroseconds();
-        if (now >= deadline)
+        const int ready = sockets.waitReadableUntil(deadline, POLL_RECEIVE_TIMEOUT_MS);
+        if (ready == ReplySockets::kPastDeadline)
             break;
-        const unsigned left = unsigned((deadline - now + 999) / 1000);
-        // Take turns between the sockets, so that a busy one cannot starve the other.
-        const netplat::Socket order[2] = {sockets[turn % socketCount], sockets[(turn + 1) % socketCount]};
-        ++turn;
-        const int ready = netplat::waitReadable(order, socketCount, std::min(left, POLL_RECEIVE_TIMEOUT_MS));
         if (ready < 0) {
             ++failures;
             continue;
         }
         std::memset(buffer, 0, sizeof buffer);
-        const netplat::Received got = netplat::receiveFrom(order[ready], buffer, sizeof buffer);
+        const netplat::Received got = netplat::receiveFrom(sockets.at(std::size_t(ready)), buffer, sizeof buffer);
         if (got.status != netplat::ReceiveStatus::Received) {
             ++failures;
             continue;
         }
+        if (!sockets.senderAccepted(std::size_t(ready), got.sender))
+            continue;
         if (!senderAccepted(source, mask, destination, got.sender) || !isArtPollReply(buffer, got.length))
             continue;
         const FixtureRecord record = makeFixtureRecord(buffer, got.length);
@@ -221,6 +188,5 @@ bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destinatio
     }
 
     console.out("\n");
-    closeAll();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alf-file.h"
+#include "reply-sockets.h"
 
 #include <array>
 #include <cstddef>
@@ -48,7 +49,8 @@ std::string formatFixtureReport(const FixtureRecord& record, const AlfHeader& he
 // Order of the fixture list: by last octet, then third, second, first.
 bool compare_fixture_ip(const FixtureRecord& a, const FixtureRecord& b);
 
-// One ArtPoll and its replies. False when the socket could not be set up or
-// the poll not sent.
+// One ArtPoll and its replies, heard also where `listen` says. False when the
+// socket could not be set up or the poll not sent.
 bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destination, bool stopAtFirst,
-              AlfHeader header, bool ignoreVersion, std::vector<FixtureRecord>& fixturesToUpdate, Console& console);
+              AlfHeader header, bool ignoreVersion, std::vector<FixtureRecord>& fixturesToUpdate, Console& console,
+              const ReplyListen& listen = ReplyListen());

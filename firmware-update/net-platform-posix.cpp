@@ -9,9 +9,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace netplat {
+
+std::uint32_t addressFromText(const char* text)
+{
+    return static_cast<std::uint32_t>(::inet_addr(text));
+}
 
 bool startSockets() { return true; }
 void stopSockets() {}
@@ -60,16 +66,25 @@ long sendTo(Socket s, const void* data, std::size_t length, std::uint32_t addres
     return static_cast<long>(::sendto(s, data, length, 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa));
 }
 
+bool enableArrivalTimes(Socket s)
+{
+    const int on = 1;
+    return ::setsockopt(s, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) == 0;
+}
+
 Received receiveFrom(Socket s, std::uint8_t* buffer, std::size_t capacity)
 {
     Received r;
     sockaddr_in from{};
     iovec iov{buffer, capacity};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))];
     msghdr msg{};
     msg.msg_name = &from;
     msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(s, &msg, 0);
     if (n < 0) {
         r.errorCode = errno;
@@ -79,6 +94,12 @@ Received receiveFrom(Socket s, std::uint8_t* buffer, std::size_t capacity)
     r.length = static_cast<std::size_t>(n);
     if (msg.msg_namelen >= sizeof(sockaddr_in) && from.sin_family == AF_INET)
         r.sender = from.sin_addr.s_addr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP && c->cmsg_len >= CMSG_LEN(sizeof(timeval))) {
+            timeval tv{};
+            std::memcpy(&tv, CMSG_DATA(c), sizeof tv);
+            r.arrivalUs = std::uint64_t(tv.tv_sec) * 1000000u + std::uint64_t(tv.tv_usec);
+        }
     r.status = (msg.msg_flags & MSG_TRUNC) ? ReceiveStatus::TooLong : ReceiveStatus::Received;
     if (r.status == ReceiveStatus::TooLong)
         r.errorCode = EMSGSIZE;
@@ -158,6 +179,13 @@ std::uint64_t monotonicMicroseconds()
 {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1000000u + std::uint64_t(ts.tv_nsec) / 1000u;
+}
+
+std::uint64_t wallClockMicroseconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
     return std::uint64_t(ts.tv_sec) * 1000000u + std::uint64_t(ts.tv_nsec) / 1000u;
 }
 

@@ -14,6 +14,11 @@ namespace netplat {
 using Socket = int;
 constexpr Socket kNoSocket = -1;
 
+// An IPv4 address from text as the system's classic reader takes it: "a.b.c.d",
+// also "a", "a.b" and "a.b.c", each part decimal, octal ("010" is 8) or
+// hexadecimal ("0x"); text it rejects gives all ones. Network order.
+std::uint32_t addressFromText(const char* text);
+
 // Socket start-up and clean-up (nothing to do on POSIX).
 bool startSockets();
 void stopSockets();
@@ -33,7 +38,11 @@ struct Received {
     std::size_t length = 0;       // bytes in the buffer
     std::uint32_t sender = 0;     // IPv4 sender, 0 when not IPv4
     int errorCode = 0;            // the platform's error number on Failed
+    std::uint64_t arrivalUs = 0;  // when the system took it in (wall clock), 0 when unknown
 };
+
+// Asks the system to stamp each datagram with its arrival time.
+bool enableArrivalTimes(Socket s);
 
 // One datagram, blocking as the receive time-out allows. A datagram longer
 // than capacity fills the buffer, is dropped, and gives TooLong.
@@ -72,6 +81,8 @@ inline std::uint32_t directedBroadcast(std::uint32_t address, std::uint32_t netm
 
 // Microseconds on the monotonic clock, and a sleep measured on it.
 std::uint64_t monotonicMicroseconds();
+// Microseconds on the wall clock, the clock of arrival times.
+std::uint64_t wallClockMicroseconds();
 void sleepMicroseconds(std::uint64_t microseconds);
 
 } // namespace netplat

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <vector>
 
+// The output and error lines are read by the window and by tests: keep them
+// word for word, " Win32" and "winsock2" included.
+
 namespace {
 
 const char kSeparator[] = "########################################\n";
@@ -89,10 +92,20 @@ int runUtility(int argc, const char* const* argv, Console& console)
     std::uint32_t mask = 0;
     std::uint32_t destination = settings.destination;
     bool stopAtFirst = false;
+    // Where broadcast replies arrive: the network of the interface that holds the source address.
+    ReplyListen listen;
     if (settings.destinationGiven) {
         mask = ipv4Address(255, 0, 0, 0);
         stopAtFirst = true;
         source = settings.sourceGiven ? settings.source : 0;
+        std::vector<netplat::Interface> interfaces;
+        if (settings.sourceGiven && netplat::listInterfaces(interfaces))
+            for (const netplat::Interface& i : interfaces)
+                if (i.hasAddress && i.hasNetmask && i.address == source && !(i.flags & netplat::IfLoopback)) {
+                    listen.netmask = i.netmask;
+                    listen.broadcast = i.hasBroadcast ? i.broadcast : netplat::directedBroadcast(i.address, i.netmask);
+                    break;
+                }
     } else {
         std::vector<netplat::Interface> interfaces;
         if (!netplat::listInterfaces(interfaces)) {
@@ -122,11 +135,13 @@ int runUtility(int argc, const char* const* argv, Console& console)
         source = chosen->address;
         mask = chosen->netmask;
         destination = chosen->broadcast;
+        listen.netmask = chosen->netmask;
+        listen.broadcast = chosen->broadcast;
     }
 
     std::vector<FixtureRecord> fixturesToUpdate;
     if (!run_poll(source, mask, destination, stopAtFirst, header, settings.ignoreVersion, fixturesToUpdate,
-                  console)) {
+                  console, listen)) {
         console.err("Error: run_poll failed\n");
         return finish(1);
     }
@@ -152,7 +167,7 @@ int runUtility(int argc, const char* const* argv, Console& console)
             continue;
         }
         console.out("Uploading to fixture at %d.%d.%d.%d:\n", r[10], r[11], r[12], r[13]);
-        if (upload_firmware(file, header, source, fixtureAddress(r), console) != 0)
+        if (upload_firmware(file, header, source, fixtureAddress(r), console, listen) != 0)
             uploadFailed = true;
     }
     return finish(uploadFailed ? 1 : 0);

@@ -124,6 +124,20 @@ private:
     void updateRowHeaders();
     void updatePersonalityComboForRow(int row);
 
+    // The "Network Interference" box, for a result with fixtures that ends
+    // within 500 ms of a discovery start the user did not stop.
+    void warnIfInterfered(const QList<DeviceInfo>& shown);
+    void addSubheaderRow(int row, const QString& title);
+    void addDeviceRow(int row, const DeviceInfo& device);
+    void connectComboHandler(QComboBox* combo, int row, int column);
+    void connectControlChannelHandler(QCheckBox* box, int row);
+    // Marks a control-channel box against its baseline and rebuilds the row's
+    // personality list for the state given. Enables Apply and Reset when the
+    // state differs from the baseline.
+    void controlChannelChanged(QCheckBox* box, int row, bool checked);
+    void rebuildPersonalityCombo(int row, bool controlChannel);
+    void enableApplyAndReset();
+
     DraggableTableWidget* deviceTable = nullptr;
     QPushButton* resetButton = nullptr;
     QPushButton* applyButton = nullptr;

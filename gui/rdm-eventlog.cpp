@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "app-seams.h"
-#include "platform.h"
+#include "gui-platform.h"
+
+// The "Debug: " prefixes, the time format and the log's name are read by tests
+// and by whoever reads the log: keep them word for word.
 
 QString logLevelText(QtMsgType type, const QString& msg)
 {
@@ -32,16 +34,10 @@ void RDMMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&
 
     // Opened per message so that every line is on disk when the handler returns.
     // A link planted under the log's name is not followed.
-    const int fd = platform::openAppendNoFollow(QString::fromLatin1(kOperationsLogName));
-    if (fd >= 0) {
-        QFile file;
-        if (file.open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-            QTextStream out(&file);
-            out << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                << ' ' << text << '\n';
-        } else {
-            ::close(fd);
-        }
+    QFile file;
+    if (guiplatform::openAppendNoFollow(QString::fromLatin1(kOperationsLogName), file)) {
+        QTextStream out(&file);
+        out << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ' ' << text << '\n';
     }
 
     const QByteArray local = text.toLocal8Bit();

@@ -1,6 +1,8 @@
 // Firmware upload benchmark: one simulated fixture, files of 256 KiB and
 // 1 MiB, the time from the first block to the success line against the floor
-// of blocks x 50 ms (the pause after each acknowledged block).
+// of blocks x 50 ms (the pause after each acknowledged block); then 1 MiB again
+// while the fixture sends a full ArtDmx frame to this machine every
+// millisecond (target: a ratio of 1.2 or less).
 #include "rig-client.h"
 
 #include <QCoreApplication>
@@ -52,13 +54,26 @@ int main(int argc, char** argv)
     const QString fixtureIp = QStringLiteral("2.0.0.10");
     QJsonObject fixture{{"ip", fixtureIp}, {"estaMan", 0x7FF0}, {"oem", 0x7FF0}, {"firmware", "1.0.0"},
                         {"shortName", "Bench"}, {"longName", "Bench fixture"}};
-    if (!rig.loadJson(QJsonObject{{"fixtures", QJsonArray{fixture}}})) {
-        std::fprintf(stderr, "cannot load the simulated fixture: %s\n", qPrintable(rig.lastError()));
-        return 2;
-    }
     QTemporaryDir dir;
     int status = 0;
-    for (qint64 size : {qint64(256) * 1024, qint64(1024) * 1024}) {
+    struct Row {
+        qint64 size;
+        bool flood;
+    };
+    for (const Row& row : {Row{256 * 1024, false}, Row{1024 * 1024, false}, Row{1024 * 1024, true}}) {
+        const qint64 size = row.size;
+        // A fresh fixture for every row; loading it also ends an earlier flood.
+        if (!rig.loadJson(QJsonObject{{"fixtures", QJsonArray{fixture}}})) {
+            std::fprintf(stderr, "cannot load the simulated fixture: %s\n", qPrintable(rig.lastError()));
+            return 2;
+        }
+        // Enough frames for three minutes; the next load ends them.
+        if (row.flood
+            && !rig.send(QJsonObject{{"kind", "ArtDmx"}, {"ip", fixtureIp}, {"to", rig.pcIp()}, {"count", 180000},
+                                     {"intervalMs", 1}, {"slots", 512}})) {
+            std::fprintf(stderr, "cannot start the ArtDmx flood: %s\n", qPrintable(rig.lastError()));
+            return 2;
+        }
         const QByteArray alf = makeAlf(size);
         const QString path = dir.filePath(QStringLiteral("bench-%1.alf").arg(size));
         QFile f(path);
@@ -96,8 +111,9 @@ int main(int argc, char** argv)
         }
         const double seconds = (ended - started) / 1000.0;
         const double floor = blocks * 0.050;
-        std::printf("upload %4lld KiB: %d blocks, time %.3f s, floor %.3f s, ratio %.3f\n",
-                    static_cast<long long>(size / 1024), blocks, seconds, floor, seconds / floor);
+        std::printf("upload %4lld KiB%s: %d blocks, time %.3f s, floor %.3f s, ratio %.3f\n",
+                    static_cast<long long>(size / 1024), row.flood ? " under an ArtDmx flood (1/ms)" : "", blocks,
+                    seconds, floor, seconds / floor);
         std::fflush(stdout);
     }
     return status;

@@ -2,6 +2,7 @@
 
 #include "artrdm.h"
 #include "device-info.h"
+#include "device-records.h"
 #include "test-main.h"
 
 class TestDeviceInfo : public QObject {
@@ -37,29 +38,6 @@ DeviceInfo filled()
     d.failSafeMode = 3;
     d.controlChannel = 1;
     return d;
-}
-
-void compareRecords(const DeviceInfo& a, const DeviceInfo& b)
-{
-    QCOMPARE(a.uid, b.uid);
-    QCOMPARE(a.ipAddress, b.ipAddress);
-    QCOMPARE(a.universe, b.universe);
-    QCOMPARE(a.personalityNames, b.personalityNames);
-    QCOMPARE(a.personalityFootprints, b.personalityFootprints);
-    QCOMPARE(a.dmxFootprint, b.dmxFootprint);
-    QCOMPARE(a.currentPersonality, b.currentPersonality);
-    QCOMPARE(a.personalityCount, b.personalityCount);
-    QCOMPARE(a.dmxStartAddress, b.dmxStartAddress);
-    QCOMPARE(a.shortName, b.shortName);
-    QCOMPARE(a.longName, b.longName);
-    QCOMPARE(a.deviceModel, b.deviceModel);
-    QCOMPARE(a.protocol, b.protocol);
-    QCOMPARE(a.mergeMode, b.mergeMode);
-    QCOMPARE(a.subnetMask, b.subnetMask);
-    QCOMPARE(a.macAddress, b.macAddress);
-    QCOMPARE(a.firmwareVersion, b.firmwareVersion);
-    QCOMPARE(a.failSafeMode, b.failSafeMode);
-    QCOMPARE(a.controlChannel, b.controlChannel);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "debug-lines.h"
 #include "test-main.h"
 
+using namespace artnet;
 using namespace discovery;
 
 Q_DECLARE_METATYPE(discovery::Next)
@@ -36,7 +37,7 @@ private slots:
     void pollReplyNames();
     void pollReplyUniverseAndOutput_data();
     void pollReplyUniverseAndOutput();
-    void pollReplyAppendsInEveryPhase();
+    void pollReplyOncePerNodeInEveryPhase();
 
     void ipProgReply_data();
     void ipProgReply();
@@ -236,8 +237,32 @@ void TestDiscoveryPackets::readerTests_data()
     QTest::newRow("13 bytes dropped silently") << poll.left(13) << int(Phase::RdmPhase) << "" << 2;
     QTest::newRow("idle: ArtTodData skipped") << replies::todData({Uid}) << int(Phase::FinishedPhase)
                                               << "skipping phases." << 2;
-    QTest::newRow("idle: ArtPollReply passes") << poll << int(Phase::FinishedPhase)
+    replies::PollReply newNode;
+    newNode.ip = QStringLiteral("2.0.0.12");
+    QTest::newRow("idle: ArtPollReply passes") << replies::pollReply(newNode) << int(Phase::FinishedPhase)
                                                << "Received ArtPollReply datagram:  239" << 3;
+    // One record per node and port, whoever polled and however often the node answers.
+    QTest::newRow("listed node again") << poll << int(Phase::RdmPhase)
+                                       << "Ignored ArtPollReply of a listed node, IP: \"2.0.0.10\" Universe: 1" << 2;
+    replies::PollReply otherPort;
+    otherPort.swOut = 2;
+    QTest::newRow("listed node, another universe") << replies::pollReply(otherPort) << int(Phase::IPProgPhase)
+                                                   << "Received ArtPollReply datagram:  239" << 3;
+    // Addresses no node can have: nothing could be sent there.
+    const QList<QPair<const char*, const char*>> impossible{
+        {"0.0.0.0", "unspecified destination address"},
+        {"255.255.255.255", "broadcast destination address"},
+        {"127.0.0.5", "loopback destination address"},
+        {"224.0.1.1", "multicast destination address"},
+        {"2.255.255.255", "broadcast destination address of its network"}};
+    for (const auto& [address, reason] : impossible) {
+        replies::PollReply r;
+        r.ip = QLatin1String(address);
+        QTest::newRow(qPrintable(QStringLiteral("naming %1").arg(QLatin1String(address))))
+            << replies::pollReply(r) << int(Phase::FinishedPhase)
+            << QStringLiteral("Ignored ArtPollReply naming IP: \"%1\" ; \"%2\"").arg(QLatin1String(address), QLatin1String(reason))
+            << 2;
+    }
     replies::PollReply local;
     local.ip = QStringLiteral("127.0.0.1");
     QTest::newRow("local node") << replies::pollReply(local) << int(Phase::FinishedPhase)
@@ -365,17 +390,24 @@ void TestDiscoveryPackets::pollReplyUniverseAndOutput()
     QTEST(s.activeDevices.first().mergeMode, "merge");
 }
 
-void TestDiscoveryPackets::pollReplyAppendsInEveryPhase()
+void TestDiscoveryPackets::pollReplyOncePerNodeInEveryPhase()
 {
     DebugLines log;
     for (Phase p : {Phase::IPProgPhase, Phase::TodDataPhase, Phase::RdmPhase, Phase::FinishedPhase}) {
         State s = stateIn(p);
-        // A second reply from a node already in the list makes a second record.
-        replies::PollReply r;
-        r.ip = FixtureIp;
-        QCOMPARE(readDatagram(replies::pollReply(r), from(FixtureIp), {}, s), Next::Nothing);
+        // A node already in the list adds nothing, however often it answers.
+        replies::PollReply listed;
+        listed.ip = OtherIp;
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(readDatagram(replies::pollReply(listed), from(OtherIp), {}, s), Next::Nothing);
+        QCOMPARE(s.activeDevices.size(), 2);
+        // A new node joins the list in every phase, once.
+        replies::PollReply fresh;
+        fresh.ip = QStringLiteral("2.0.0.40");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(readDatagram(replies::pollReply(fresh), from(fresh.ip), {}, s), Next::Nothing);
         QCOMPARE(s.activeDevices.size(), 3);
-        QCOMPARE(s.activeDevices.at(2).ipAddress, FixtureIp);
+        QCOMPARE(s.activeDevices.at(2).ipAddress, fresh.ip);
         QCOMPARE(s.discoveryPhase, p);
     }
 }

@@ -22,7 +22,15 @@ private slots:
     void discoversComplete_data();
     void discoversComplete();
     void noFixture();
-    void giveUpAfterSilentIpProg();
+    void nodeIgnoringIpProgFirst();
+    void silentNodeBeforeFixture_data();
+    void silentNodeBeforeFixture();
+    void rdmFallsSilentHalfway();
+    void nodeRepeatingItsPollReply_data();
+    void nodeRepeatingItsPollReply();
+    void repliesWhileIdleLeaveOneRecord();
+    void limitedBroadcastReplies();
+    void limitedBroadcastFromAnotherNetworkIgnored();
     void stopDuringThirdDescription();
     void restartAfterStopWithLateReply();
     void broadcastTableOfDevices();
@@ -329,35 +337,216 @@ void TestDiscoveryRig::noFixture()
     QVERIFY2(log.has("Broadcast address:  \"2.255.255.255\""), qPrintable(log.lines().join('\n')));
 }
 
-void TestDiscoveryRig::giveUpAfterSilentIpProg()
+void TestDiscoveryRig::nodeIgnoringIpProgFirst()
 {
+    // ArtIpProg is optional: a node that ignores it comes first and costs
+    // 3 s of asking, then it is read like the others.
     DebugLines log;
-    const QJsonObject good = fixture("2.0.0.50", "7ff0:00000052", {"G1", "G2"}, 0);
-    const QJsonObject silent = fixture("2.0.0.51", "7ff0:00000051", {"S1"}, 10);
-    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{good, silent}}}), qPrintable(rig.lastError()));
-    QVERIFY(rig.setFault("2.0.0.51", QJsonObject{{"reply", "ArtIpProgReply"}, {"drop", true}}));
+    const QJsonObject silent = fixture("2.0.0.50", "7ff0:00000052", {"S1", "S2"}, 0);
+    const QJsonObject b = fixture("2.0.0.51", "7ff0:00000051", {"B1"}, 10);
+    const QJsonObject c = fixture("2.0.0.52", "7ff0:00000053", {"C1", "C2", "C3"}, 20);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{silent, b, c}}}), qPrintable(rig.lastError()));
+    QVERIFY(rig.setFault("2.0.0.50", QJsonObject{{"request", "ArtIpProg"}, {"drop", true}}));
     rig.clearJournal();
 
     Engine e(rig);
-    QElapsedTimer clock;
-    clock.start();
     e.engine.startDiscoveryProcess();
-    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
-    // Repeated for at least the 3 s of the give-up clock; never faster than every 50 ms.
-    QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.51\" . Stopping discovery."));
-    const int repeats = log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.51\"");
-    QVERIFY2(repeats >= 1 && repeats <= 61, qPrintable(QString::number(repeats)));
-    QCOMPARE(countIn(rig.journal(), "2.0.0.51", "ArtIpProg"), repeats + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 20000);
+    QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.50\" . Keeping subnet mask "
+                    "255.0.0.0 and asking for its RDM devices."));
+    const int repeats = log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.50\"");
+    QVERIFY2(repeats >= 1, qPrintable(QString::number(repeats)));
+    QCOMPARE(countIn(rig.journal(), "2.0.0.50", "ArtIpProg"), repeats + 1);
+    QVERIFY(log.has("Discovery Complete1:"));
+    QVERIFY(!log.has("Stopped listening for discovery packets."));
 
     const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 3);
+    checkRecord(list.at(0), b, 1);
+    QJsonObject asKnown = silent;
+    asKnown.insert("mask", "255.0.0.0");   // it never told its own
+    checkRecord(list.at(1), asKnown, 2);
+    checkRecord(list.at(2), c, 3);
+}
+
+void TestDiscoveryRig::silentNodeBeforeFixture_data()
+{
+    QTest::addColumn<QJsonArray>("faults");   // of the node at 2.0.0.55
+    QTest::addColumn<QString>("giveUp");      // the give-up line that must be written
+    const QString tod = "No ArtTodData reply received for 10 seconds for IP: \"2.0.0.55\" . Taking it as a node "
+                        "without RDM devices and going on with the next device.";
+    QTest::newRow("answers only ArtPoll")
+        << QJsonArray{QJsonObject{{"request", "ArtIpProg"}, {"drop", true}},
+                      QJsonObject{{"request", "ArtTodControl"}, {"drop", true}},
+                      QJsonObject{{"request", "ArtTodRequest"}, {"drop", true}},
+                      QJsonObject{{"request", "ArtRdm"}, {"drop", true}}}
+        << tod;
+    QTest::newRow("ArtTodData from another address")
+        << QJsonArray{QJsonObject{{"reply", "ArtTodData"}, {"fromIp", "2.0.0.99"}}} << tod;
+    QTest::newRow("ArtTodData too short to hold a UID")
+        << QJsonArray{QJsonObject{{"reply", "ArtTodData"}, {"truncate", 31}}} << tod;
+}
+
+void TestDiscoveryRig::silentNodeBeforeFixture()
+{
+    QFETCH(QJsonArray, faults);
+    QFETCH(QString, giveUp);
+    DebugLines log;
+    const QJsonObject node = fixture("2.0.0.55", "7ff0:00000055", {"N1"}, 0);
+    const QJsonObject good = fixture("2.0.0.56", "7ff0:00000056", {"G1", "G2"}, 20);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node, good}}}), qPrintable(rig.lastError()));
+    for (const QJsonValue& f : faults)
+        QVERIFY2(rig.setFault("2.0.0.55", f.toObject()), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    // Ends by itself: nobody presses stop.
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 40000);
+    QVERIFY2(log.has(giveUp), qPrintable(log.lines().filter("seconds").join('\n')));
+    QVERIFY(log.has("Discovery Complete1:"));
+    QVERIFY(!log.has("Stopped listening for discovery packets."));
+    const QList<DeviceInfo> list = e.list(0);
     QCOMPARE(list.size(), 2);
-    // The silent one stands as the poll reply left it: no UID, so first.
-    QCOMPARE(list.at(0).ipAddress, QStringLiteral("2.0.0.51"));
+    QCOMPARE(list.at(0).ipAddress, QStringLiteral("2.0.0.55"));
     QCOMPARE(list.at(0).uid, QString());
-    QCOMPARE(list.at(0).subnetMask, QStringLiteral("255.0.0.0"));
-    QCOMPARE(list.at(0).personalityCount, quint8(0));
     checkRecord(list.at(1), good, 2);
+    // Nothing is asked of the node once it was given up.
+    const int asked = countIn(rig.journal(), "2.0.0.55", "ArtTodControl");
+    QVERIFY(asked >= 2);
+    QTest::qWait(150);
+    QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodControl"), asked);
+}
+
+void TestDiscoveryRig::rdmFallsSilentHalfway()
+{
+    DebugLines log;
+    const QJsonObject a = fixture("2.0.0.57", "7ff0:00000057", {"A1"}, 0);
+    const QJsonObject quiet = fixture("2.0.0.58", "7ff0:00000058", {"Q1", "Q2", "Q3"}, 10);
+    const QJsonObject c = fixture("2.0.0.59", "7ff0:00000059", {"C1", "C2"}, 20);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{a, quiet, c}}}), qPrintable(rig.lastError()));
+    // Answers DEVICE_INFO, the model, the two settings and one description, then nothing.
+    QVERIFY(rig.setFault("2.0.0.58", QJsonObject{{"reply", "ArtRdm"}, {"drop", true}, {"skip", 5}}));
+    rig.clearJournal();
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 20000);
+    QVERIFY2(log.has("No ArtRdm reply received for 3 seconds for device with IP: \"2.0.0.58\" to PID \"00E1\" . "
+                     "Its record is left out; going on with the next device."),
+             qPrintable(log.lines().filter("seconds").join('\n')));
+    QVERIFY(log.has("Discovery Complete1:"));
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).ipAddress, QString());
+    QCOMPARE(list.at(0).uid, QString());
+    QCOMPARE(list.at(0).deviceModel, QString());
+    QVERIFY(list.at(0).personalityNames.isEmpty());
+    checkRecord(list.at(1), a, 1);
+    checkRecord(list.at(2), c, 2);
+    // The second description was asked again and again; the third never.
+    const QList<QJsonObject> journal = rig.journal();
+    QVERIFY(countIn(journal, "2.0.0.58", "ArtRdm", "0x00e1", "02") >= 2);
+    QCOMPARE(countIn(journal, "2.0.0.58", "ArtRdm", "0x00e1", "03"), 0);
+}
+
+void TestDiscoveryRig::nodeRepeatingItsPollReply_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::newRow("to this machine") << "2.0.0.1";
+    QTest::newRow("to the network's broadcast address") << "2.255.255.255";
+    QTest::newRow("to the limited broadcast address") << "255.255.255.255";
+}
+
+void TestDiscoveryRig::nodeRepeatingItsPollReply()
+{
+    QFETCH(QString, to);
+    DebugLines log;
+    const QJsonObject chatty = fixture("2.0.0.65", "7ff0:00000065", {"K1", "K2"}, 0);
+    const QJsonObject b = fixture("2.0.0.66", "7ff0:00000066", {"B1"}, 10);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{chatty, b}}}), qPrintable(rig.lastError()));
+    QVERIFY(rig.setFault("2.0.0.65", QJsonObject{{"unsolicitedMs", 10}, {"to", to}}));
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 15000);
+    QVERIFY(rig.clearFaults());
+    // The repeats reached the engine and added nothing.
+    QVERIFY2(log.countPrefix("Ignored ArtPollReply of a listed node, IP: \"2.0.0.65\"") >= 2,
+             qPrintable(QString::number(log.countPrefix("Ignored ArtPollReply of a listed node"))));
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 2);
+    checkRecord(list.at(0), chatty, 2);
+    checkRecord(list.at(1), b, 1);
+    for (const QList<QVariant>& args : e.progress)
+        QCOMPARE(args.at(1).toInt(), 2);
+}
+
+void TestDiscoveryRig::repliesWhileIdleLeaveOneRecord()
+{
+    DebugLines log;
+    const QJsonObject chatty = fixture("2.0.0.67", "7ff0:00000067", {"K1"}, 0);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{chatty}}}), qPrintable(rig.lastError()));
+    Engine e(rig);
+    e.engine.openSocket();
+    // 10 000 poll replies, in bursts that the engine takes in whole before the next.
+    const QString received = QStringLiteral("Received ArtPollReply datagram:");
+    for (int burst = 0; burst < 100; ++burst) {
+        QVERIFY2(rig.send(QJsonObject{{"kind", "ArtPollReply"}, {"ip", "2.0.0.67"}, {"to", rig.pcIp()}, {"count", 100}}),
+                 qPrintable(rig.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(log.countPrefix(received), (burst + 1) * 100, 10000);
+    }
+    QCOMPARE(e.engine.stateForTesting().activeDevices.size(), 1);
+    QCOMPARE(e.engine.stateForTesting().activeDevices.first().ipAddress, QStringLiteral("2.0.0.67"));
+    QCOMPARE(e.found.size(), 0);
+    e.engine.closeSocket();
+}
+
+void TestDiscoveryRig::limitedBroadcastReplies()
+{
+    // Poll reply and table of devices both go to 255.255.255.255.
+    DebugLines log;
+    QJsonObject loud = fixture("2.0.0.68", "7ff0:00000068", {"L1", "L2"}, 0);
+    loud.insert("pollReply", "limited");
+    loud.insert("todDataReply", "limited");
+    const QJsonObject quiet = fixture("2.0.0.69", "7ff0:00000069", {"Q1"}, 10);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{loud, quiet}}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 2);
+    checkRecord(list.at(0), loud, 2);
+    checkRecord(list.at(1), quiet, 1);
+    // Each reached one socket of the engine and was taken once.
+    QCOMPARE(log.count("Extracted UID:  \"7ff000000068\""), 1);
+    QCOMPARE(log.countPrefix("Ignored ArtPollReply of a listed node, IP: \"2.0.0.68\""), 0);
+    const QList<QJsonObject> journal = rig.journal();
+    int limited = 0;
+    for (const QJsonObject& entry : journal)
+        if (entry.value("dir").toString() == "out" && entry.value("ip").toString() == "2.0.0.68")
+            limited += entry.value("dst").toString() == "255.255.255.255:6454" ? 1 : 0;
+    QVERIFY2(limited >= 2, qPrintable(QString::number(limited)));
+}
+
+void TestDiscoveryRig::limitedBroadcastFromAnotherNetworkIgnored()
+{
+    // A limited broadcast reaches every network of the machine: only the
+    // chosen interface's own senders count.
+    DebugLines log;
+    QJsonObject stranger = fixture("2.0.0.70", "7ff0:00000070", {"X1"}, 0);
+    stranger.insert("pollReply", "limited");
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{stranger}}}), qPrintable(rig.lastError()));
+    QVERIFY(rig.setFault("2.0.0.70", QJsonObject{{"reply", "ArtPollReply"}, {"fromIp", "10.0.0.70"}}));
+
+    Engine e(rig);
+    e.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 5000);
+    QVERIFY(e.list(0).isEmpty());
+    QVERIFY2(log.has("Ignored broadcast from \"10.0.0.70\" outside the interface's network."),
+             qPrintable(log.lines().filter("Ignored").join('\n')));
 }
 
 void TestDiscoveryRig::stopDuringThirdDescription()
@@ -498,14 +687,18 @@ void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()
         Engine e(rig);
         e.engine.openSocket();
         QVERIFY(e.engine.isListeningForBroadcasts());
+        QVERIFY(e.engine.isListeningForLimitedBroadcasts());
         QVERIFY(log.has("UDP socket bound successfully to IPv4 \"" + rig.pcIp() + "\""));
+        QVERIFY(log.has("Listening for broadcast replies on \"255.255.255.255\""));
         QVERIFY(!log.hasPrefix("Failed to set broadcast option on"));
-        e.engine.openSocket();   // twice in a row: still one socket, one listener
+        e.engine.openSocket();   // twice in a row: still one socket and one of each listener
         QVERIFY(e.engine.isListeningForBroadcasts());
+        QVERIFY(e.engine.isListeningForLimitedBroadcasts());
         QTest::qWait(20);        // the replaced ones are deleted from the event loop
-        QCOMPARE(e.engine.findChildren<QUdpSocket*>().size(), 2);
+        QCOMPARE(e.engine.findChildren<QUdpSocket*>().size(), 3);
         e.engine.closeSocket();
         QVERIFY(!e.engine.isListeningForBroadcasts());
+        QVERIFY(!e.engine.isListeningForLimitedBroadcasts());
         e.engine.closeSocket();  // nothing to close: nothing happens
         QTest::qWait(20);
         QCOMPARE(e.engine.findChildren<QUdpSocket*>().size(), 0);

@@ -20,8 +20,13 @@ private slots:
     void stopDuringThirdDescription();
     void restartAfterStopIgnoresLateReply();
     void restartWithinPollWindow();
-    void giveUpAfterSilentIpProg();
-    void nodeThatNeverSendsItsTableIsAskedUntilStopped();
+    void silentIpProgKeepsMaskAndGoesOn_data();
+    void silentIpProgKeepsMaskAndGoesOn();
+    void nodeThatNeverSendsItsTableIsTakenAsHavingNone();
+    void rdmFallsSilentHalfway_data();
+    void rdmFallsSilentHalfway();
+    void repeatedPollRepliesWhileIdleLeaveOneRecord();
+    void repeatedPollRepliesDuringDiscovery();
     void closedSocketSendsNothing();
     void sortKeepsEmptyUidsFirst();
     void pollDestination_data();
@@ -291,52 +296,179 @@ void TestRdmDiscovery::restartWithinPollWindow()
     checkComplete(list.at(0), a);
 }
 
-void TestRdmDiscovery::giveUpAfterSilentIpProg()
+void TestRdmDiscovery::silentIpProgKeepsMaskAndGoesOn_data()
 {
+    QTest::addColumn<bool>("silentFirst");
+    QTest::newRow("silent node first") << true;
+    QTest::newRow("silent node last") << false;
+}
+
+void TestRdmDiscovery::silentIpProgKeepsMaskAndGoesOn()
+{
+    // ArtIpProg is optional: a node that ignores it is asked for 3 s, keeps the
+    // default mask and is read like any other.
+    QFETCH(bool, silentFirst);
     DebugLines log;
     Harness h;
     const FakeFixture good = fixture("2.0.0.10", "7a7000000002", {"G1"});
-    FakeFixture silent = fixture("2.0.0.11", "7a7000000001", {"S1"});
+    FakeFixture silent = fixture("2.0.0.11", "7a7000000001", {"S1", "S2"});
     silent.answersIpProg = false;
-    h.net.fixtures = {good, silent};
-    QElapsedTimer clock;
-    clock.start();
+    const FakeFixture other = fixture("2.0.0.12", "7a7000000003", {});
+    h.net.fixtures = silentFirst ? QList<FakeFixture>{silent, good, other} : QList<FakeFixture>{good, other, silent};
     h.engine.startDiscoveryProcess();
-    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 8000);
-    // Asked again and again for the 3 s of the give-up clock, never faster than every 50 ms.
-    QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.11\" . Stopping discovery."));
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 10000);
+    QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.11\" . Keeping subnet mask "
+                    "255.0.0.0 and asking for its RDM devices."));
+    QCOMPARE(log.countPrefix("No ArtIPProg reply received for 3 seconds"), 1);
     const int asked = h.net.count("ipprog", silent.ip);
+    QVERIFY2(asked >= 2, qPrintable(QString::number(asked)));
     QCOMPARE(log.countPrefix("No ArtIPProg reply received in 50ms for IP: \"2.0.0.11\""), asked - 1);
-    QVERIFY2(asked >= 2 && asked <= 62, qPrintable(QString::number(asked)));
+    // The discovery ended the normal way, with every fixture whole.
+    QVERIFY(log.has("Discovery Complete1:"));
+    QVERIFY(!log.has("Stopped listening for discovery packets."));
     const QList<DeviceInfo> list = emitted(h.found, 0);
-    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.size(), 3);
     QCOMPARE(list.at(0).ipAddress, silent.ip);
     QCOMPARE(list.at(0).subnetMask, QStringLiteral("255.0.0.0"));
+    QCOMPARE(list.at(0).uid, silent.uid);
+    QCOMPARE(list.at(0).personalityNames, silent.personalityNames);
+    QCOMPARE(list.at(0).deviceModel, QString::fromLatin1(silent.model));
     checkComplete(list.at(1), good);
+    checkComplete(list.at(2), other);
+    // Progress went on through the silent node's steps: ArtIpProg, TodData, 4 + 2 queries.
+    const int silentNumber = silentFirst ? 1 : 3;
+    int steps = 0;
+    for (const auto& p : progressOf(h.progress))
+        steps += p.first == silentNumber ? 1 : 0;
+    QCOMPARE(steps, 8);
 }
 
-void TestRdmDiscovery::nodeThatNeverSendsItsTableIsAskedUntilStopped()
+void TestRdmDiscovery::nodeThatNeverSendsItsTableIsTakenAsHavingNone()
 {
+    // A console without RDM answers the poll but never ArtTodControl: after
+    // 10 s of asking it counts as a node without RDM devices.
     DebugLines log;
     Harness h;
     FakeFixture mute = fixture("2.0.0.10", "7a7000000001", {});
     mute.answersTodControl = false;
-    h.net.fixtures = {mute};
+    const FakeFixture good = fixture("2.0.0.11", "7a7000000002", {"G1", "G2"});
+    h.net.fixtures = {mute, good};
     h.engine.startDiscoveryProcess();
-    // No give-up for this step: still asking well past 3 s.
-    QTest::qWait(3500);
-    QCOMPARE(h.found.size(), 0);
-    const int askedBy = h.net.count("todcontrol");
-    QVERIFY(askedBy >= 2);
-    QTRY_VERIFY_WITH_TIMEOUT(h.net.count("todcontrol") > askedBy, 5000);
-    QCOMPARE(h.found.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 20000);
+    QVERIFY(log.has("No ArtTodData reply received for 10 seconds for IP: \"2.0.0.10\" . Taking it as a node "
+                    "without RDM devices and going on with the next device."));
     QVERIFY(log.hasPrefix("No ArtTodData reply received in 100ms for IP: \"2.0.0.10\" . Resending ArtTodData packet."));
-    h.engine.stopDiscovery();
-    QCOMPARE(h.found.size(), 1);
-    const int asked = h.net.count("todcontrol");
+    const int asked = h.net.count("todcontrol", mute.ip);
+    QCOMPARE(log.countPrefix("No ArtTodData reply received in 100ms for IP: \"2.0.0.10\""), asked - 1);
+    QCOMPARE(h.net.count("rdm", mute.ip), 0);
+    QVERIFY(log.has("Discovery Complete1:"));
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).ipAddress, mute.ip);
+    QCOMPARE(list.at(0).uid, QString());
+    QCOMPARE(list.at(0).subnetMask, QStringLiteral("255.255.0.0"));
+    checkComplete(list.at(1), good);
+    // Nothing more is asked of it afterwards.
     QTest::qWait(120);
-    QCOMPARE(h.net.count("todcontrol"), asked);
+    QCOMPARE(h.net.count("todcontrol", mute.ip), asked);
+}
+
+void TestRdmDiscovery::rdmFallsSilentHalfway_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<QStringList>("personalities");
+    QTest::newRow("DEVICE_INFO") << 0x0060 << QStringList{"Q1"};
+    QTest::newRow("model, no personality") << 0x0080 << QStringList{};
+    QTest::newRow("control channel, no personality") << 0xFFD5 << QStringList{};
+    QTest::newRow("descriptions") << 0x00E1 << QStringList{"Q1", "Q2", "Q3"};
+}
+
+void TestRdmDiscovery::rdmFallsSilentHalfway()
+{
+    QFETCH(int, pid);
+    QFETCH(QStringList, personalities);
+    DebugLines log;
+    Harness h;
+    const FakeFixture a = fixture("2.0.0.10", "7a7000000003", {"A1"});
+    FakeFixture quiet = fixture("2.0.0.11", "7a7000000001", personalities);
+    quiet.silentPids = {quint16(pid)};
+    const FakeFixture c = fixture("2.0.0.12", "7a7000000002", {"C1", "C2"});
+    h.net.fixtures = {a, quiet, c};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 10000);
+    const QString pidText = QStringLiteral("%1").arg(pid, 4, 16, QLatin1Char('0')).toUpper();
+    QVERIFY2(log.has("No ArtRdm reply received for 3 seconds for device with IP: \"2.0.0.11\" to PID \"" + pidText
+                     + "\" . Its record is left out; going on with the next device."),
+             qPrintable(log.lines().filter("3 seconds").join('\n')));
+    QVERIFY(log.has("Discovery Complete1:"));
+    QVERIFY(h.net.count("rdm", quiet.ip, pid) >= 2);
+    // Its record is handed on blank, as a stop would leave it; the others are whole.
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).ipAddress, QString());
+    QCOMPARE(list.at(0).uid, QString());
+    QCOMPARE(list.at(0).deviceModel, QString());
+    QVERIFY(list.at(0).personalityNames.isEmpty());
+    checkComplete(list.at(1), c);
+    checkComplete(list.at(2), a);
+}
+
+void TestRdmDiscovery::repeatedPollRepliesWhileIdleLeaveOneRecord()
+{
+    DebugLines quiet(false);
+    Harness h;
+    h.engine.openSocket();
+    replies::PollReply r;
+    r.ip = QStringLiteral("2.0.0.10");
+    const QByteArray reply = replies::pollReply(r);
+    // Another controller polls, or the node repeats itself: 10 000 replies.
+    for (int i = 0; i < 10000; ++i)
+        h.engine.receiveDatagram(reply, QHostAddress(r.ip));
+    QCOMPARE(h.engine.stateForTesting().activeDevices.size(), 1);
+    QCOMPARE(h.engine.stateForTesting().activeDevices.first().ipAddress, r.ip);
+    // Replies naming an address no node can have add nothing.
+    for (const char* bad : {"0.0.0.0", "255.255.255.255", "2.255.255.255", "239.1.2.3", "127.0.0.9"}) {
+        r.ip = QLatin1String(bad);
+        h.engine.receiveDatagram(replies::pollReply(r), QHostAddress(QStringLiteral("2.0.0.10")));
+    }
+    QCOMPARE(h.engine.stateForTesting().activeDevices.size(), 1);
+    QCOMPARE(h.found.size(), 0);
+}
+
+void TestRdmDiscovery::repeatedPollRepliesDuringDiscovery()
+{
+    DebugLines log;
+    Harness h;
+    FakeFixture chatty = fixture("2.0.0.10", "7a7000000001", {"C1", "C2"});
+    chatty.delayMs = 5;
+    const FakeFixture b = fixture("2.0.0.11", "7a7000000002", {"B1"});
+    h.net.fixtures = {chatty, b};
+    replies::PollReply r;
+    r.ip = chatty.ip;
+    r.netSwitch = quint8(chatty.universe >> 8);
+    r.subSwitch = quint8(chatty.universe >> 4);
+    r.swOut = quint8(chatty.universe);
+    const QByteArray reply = replies::pollReply(r);
+    // The node repeats its reply every 10 ms for as long as the discovery runs.
+    QTimer repeat;
+    repeat.setInterval(10);
+    int sent = 0;
+    QObject::connect(&repeat, &QTimer::timeout, &h.engine, [&] {
+        ++sent;
+        h.engine.receiveDatagram(reply, QHostAddress(chatty.ip));
+    });
+    repeat.start();
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 10000);
+    repeat.stop();
+    QVERIFY2(sent > 5, qPrintable(QString::number(sent)));
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 2);
+    checkComplete(list.at(0), chatty);
+    checkComplete(list.at(1), b);
+    // The list never grew: every progress signal counts two fixtures.
+    for (const auto& p : progressOf(h.progress))
+        QCOMPARE(p.second, 2);
 }
 
 void TestRdmDiscovery::closedSocketSendsNothing()

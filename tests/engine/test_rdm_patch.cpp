@@ -1,8 +1,15 @@
 #include <QtTest>
 
+#include <functional>
+
 #include "rdm-patch.h"
+#include "device-records.h"
 #include "log-capture.h"
 #include "test-main.h"
+
+// One call of a change operation on a record.
+using PatchCall = std::function<bool(RdmPatch&, DeviceInfo&)>;
+Q_DECLARE_METATYPE(PatchCall)
 
 // RdmPatch paths that end before a datagram is written: checks, refusals and
 // the record updates that go with them. Every record here has an address that
@@ -18,6 +25,7 @@ private slots:
     void queryIsNotCheckedForReachability();
     void refusedDestinations_data();
     void refusedDestinations();
+    void failedSendsKeepTheRecord_data();
     void failedSendsKeepTheRecord();
     void unchangedTextsSendNothing_data();
     void unchangedTextsSendNothing();
@@ -177,76 +185,85 @@ void TestRdmPatch::refusedDestinations()
     d.subnetMask = mask;
     const QString quoted = "\"" + error + "\"";
 
-    expect("[RdmPatch] sendArtAddressPacket => FAIL: " + quoted);
-    QVERIFY(!patch.sendArtAddressPacket(d, 0x00));
-    expect("[RdmPatch] sendArtAddressLocatePacket => FAIL: " + quoted);
-    QVERIFY(!patch.sendArtAddressLocatePacket(d, 0x04));
-    expect("Failed to send ArtRdm packet (mode): " + quoted);
-    QVERIFY(!patch.sendArtRdmPacket_Mode(d, 1));
-    expect("Failed to send ArtRdm packet (address): " + quoted);
-    QVERIFY(!patch.sendArtRdmPacket_Address(d, 1));
-    expect("Failed to send ArtRdm packet (CC): " + quoted);
-    QVERIFY(!patch.sendArtRdmPacket_CC(d, 1));
-    expect("Failed to send ArtRdm packet (failsafe): " + quoted);
-    QVERIFY(!patch.sendArtRdmPacket_FailSafe(d, 1));
-    expect("[RdmPatch] sendArtIPProgPacket => FAIL: " + quoted);
-    QVERIFY(!patch.sendArtIPProgPacket(d, "2.0.0.20", "255.0.0.0", 0x96));
+    // Each sending operation with the start of its failure line.
+    const QList<QPair<QString, PatchCall>> senders{
+        {"[RdmPatch] sendArtAddressPacket => FAIL: ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtAddressPacket(r, 0x00); }},
+        {"[RdmPatch] sendArtAddressLocatePacket => FAIL: ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtAddressLocatePacket(r, 0x04); }},
+        {"Failed to send ArtRdm packet (mode): ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_Mode(r, 1); }},
+        {"Failed to send ArtRdm packet (address): ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_Address(r, 1); }},
+        {"Failed to send ArtRdm packet (CC): ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_CC(r, 1); }},
+        {"Failed to send ArtRdm packet (failsafe): ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtRdmPacket_FailSafe(r, 1); }},
+        {"[RdmPatch] sendArtIPProgPacket => FAIL: ",
+         [](RdmPatch& p, DeviceInfo& r) { return p.sendArtIPProgPacket(r, "2.0.0.20", "255.0.0.0", 0x96); }},
+    };
+    for (const auto& [failLine, send] : senders) {
+        expect(failLine + quoted);
+        QVERIFY(!send(patch, d));
+    }
+}
+
+void TestRdmPatch::failedSendsKeepTheRecord_data()
+{
+    QTest::addColumn<PatchCall>("call");
+    QTest::addColumn<QStringList>("lines");
+    const QString fail = R"~("Refused broadcast destination address: 255.255.255.255")~";
+    const QString addressFail = "[RdmPatch] sendArtAddressPacket => FAIL: " + fail;
+
+    QTest::newRow("universe") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setUniverse(d, 0x1234); })
+                              << QStringList{R"~(Setting universe to 4660 for device IP: "255.255.255.255")~",
+                                             addressFail};
+    QTest::newRow("long name") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setLongName(d, "  New  "); })
+                               << QStringList{R"~([RdmPatch] setLongName => "  New  " for IP: "255.255.255.255")~",
+                                              R"~([RdmPatch] setLongName => "New" for IP: "255.255.255.255")~",
+                                              addressFail};
+    QTest::newRow("protocol") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setProtocol(d, "sACN"); })
+                              << QStringList{R"~([RdmPatch] setProtocol => "sACN" for IP: "255.255.255.255")~",
+                                             addressFail};
+    QTest::newRow("merge mode") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setMergeMode(d, "LTP"); })
+                                << QStringList{R"~([RdmPatch] setMergeMode => "LTP" for IP: "255.255.255.255")~",
+                                               addressFail};
+    QTest::newRow("personality") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setMode(d, 5); })
+                                 << QStringList{R"~([RdmPatch] setMode => 5 for IP: "255.255.255.255")~",
+                                                "Failed to send ArtRdm packet (mode): " + fail};
+    QTest::newRow("start address") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setAddress(d, 300); })
+                                   << QStringList{R"~([RdmPatch] setAddress => 300 for IP: "255.255.255.255")~",
+                                                  "Failed to send ArtRdm packet (address): " + fail};
+    QTest::newRow("control channel")
+        << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setControlChannel(d, 1); })
+        << QStringList{R"~([RdmPatch] setControlChannel => 1 for IP: "255.255.255.255")~",
+                       "Failed to send ArtRdm packet (CC): " + fail};
+    QTest::newRow("fail-safe mode")
+        << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setFailSafeMode(d, 3); })
+        << QStringList{R"~([RdmPatch] setFailSafeMode => 3 for IP: "255.255.255.255")~",
+                       "Failed to send ArtRdm packet (failsafe): " + fail};
+    QTest::newRow("network settings")
+        << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setFixtureNetwork(d, "2.0.0.20", "255.0.0.0", 0x96); })
+        << QStringList{R"~([RdmPatch] setFixtureNetwork => IP: "2.0.0.20" Subnet: "255.0.0.0" for IP: "255.255.255.255")~",
+                       R"~([RdmPatch] sendArtIPProgPacket => "2.0.0.20" for IP: "255.255.255.255")~", "ip 33554452",
+                       "[RdmPatch] sendArtIPProgPacket => FAIL: " + fail};
 }
 
 void TestRdmPatch::failedSendsKeepTheRecord()
 {
+    QFETCH(PatchCall, call);
+    QFETCH(QStringList, lines);
     RdmPatch patch;
     DeviceInfo d = record("255.255.255.255");
-    const QString fail = R"~("Refused broadcast destination address: 255.255.255.255")~";
-
-    expect(R"~(Setting universe to 4660 for device IP: "255.255.255.255")~");
-    expect("[RdmPatch] sendArtAddressPacket => FAIL: " + fail);
-    QVERIFY(!patch.setUniverse(d, 0x1234));
-    QCOMPARE(d.universe, quint16(291));
-
-    expect(R"~([RdmPatch] setLongName => "  New  " for IP: "255.255.255.255")~");
-    expect(R"~([RdmPatch] setLongName => "New" for IP: "255.255.255.255")~");
-    expect("[RdmPatch] sendArtAddressPacket => FAIL: " + fail);
-    QVERIFY(!patch.setLongName(d, "  New  "));
-    QCOMPARE(d.longName, QString("Long name"));
-
-    expect(R"~([RdmPatch] setProtocol => "sACN" for IP: "255.255.255.255")~");
-    expect("[RdmPatch] sendArtAddressPacket => FAIL: " + fail);
-    QVERIFY(!patch.setProtocol(d, "sACN"));
-    QCOMPARE(d.protocol, QString("ArtNet"));
-
-    expect(R"~([RdmPatch] setMergeMode => "LTP" for IP: "255.255.255.255")~");
-    expect("[RdmPatch] sendArtAddressPacket => FAIL: " + fail);
-    QVERIFY(!patch.setMergeMode(d, "LTP"));
-    QCOMPARE(d.mergeMode, QString("HTP"));
-
-    expect(R"~([RdmPatch] setMode => 5 for IP: "255.255.255.255")~");
-    expect("Failed to send ArtRdm packet (mode): " + fail);
-    QVERIFY(!patch.setMode(d, 5));
-    QCOMPARE(d.currentPersonality, quint8(2));
-
-    expect(R"~([RdmPatch] setAddress => 300 for IP: "255.255.255.255")~");
-    expect("Failed to send ArtRdm packet (address): " + fail);
-    QVERIFY(!patch.setAddress(d, 300));
-    QCOMPARE(d.dmxStartAddress, quint16(17));
-
-    expect(R"~([RdmPatch] setControlChannel => 1 for IP: "255.255.255.255")~");
-    expect("Failed to send ArtRdm packet (CC): " + fail);
-    QVERIFY(!patch.setControlChannel(d, 1));
-    QCOMPARE(d.controlChannel, quint8(0));
-
-    expect(R"~([RdmPatch] setFailSafeMode => 3 for IP: "255.255.255.255")~");
-    expect("Failed to send ArtRdm packet (failsafe): " + fail);
-    QVERIFY(!patch.setFailSafeMode(d, 3));
-    QCOMPARE(d.failSafeMode, quint8(1));
-
-    expect(R"~([RdmPatch] setFixtureNetwork => IP: "2.0.0.20" Subnet: "255.0.0.0" for IP: "255.255.255.255")~");
-    expect(R"~([RdmPatch] sendArtIPProgPacket => "2.0.0.20" for IP: "255.255.255.255")~");
-    expect("ip 33554452");
-    expect("[RdmPatch] sendArtIPProgPacket => FAIL: " + fail);
-    QVERIFY(!patch.setFixtureNetwork(d, "2.0.0.20", "255.0.0.0", 0x96));
-    QCOMPARE(d.ipAddress, QString("255.255.255.255"));
-    QCOMPARE(d.subnetMask, QString("255.0.0.0"));
+    const DeviceInfo before = d;
+    bool result = true;
+    {
+        LogCapture log;
+        result = call(patch, d);
+    }
+    QVERIFY(!result);
+    QCOMPARE(LogCapture::lines(), lines);
+    compareRecords(d, before);
 }
 
 void TestRdmPatch::unchangedTextsSendNothing_data()
@@ -285,37 +302,34 @@ void TestRdmPatch::unchangedTextsSendNothing()
 
 void TestRdmPatch::setValueThatDoesNotFit_data()
 {
-    QTest::addColumn<int>("which");
-    QTest::addColumn<int>("value");
+    QTest::addColumn<PatchCall>("call");
     QTest::addColumn<QString>("line");
-    QTest::newRow("personality 256") << 0 << 256 << R"~(Failed to send ArtRdm packet (mode): "Value 256 does not fit 1 byte(s)")~";
-    QTest::newRow("personality -1") << 0 << -1 << R"~(Failed to send ArtRdm packet (mode): "Value -1 does not fit 1 byte(s)")~";
+    QTest::newRow("personality 256") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setMode(d, 256); })
+                                     << R"~(Failed to send ArtRdm packet (mode): "Value 256 does not fit 1 byte(s)")~";
+    QTest::newRow("personality -1") << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setMode(d, -1); })
+                                    << R"~(Failed to send ArtRdm packet (mode): "Value -1 does not fit 1 byte(s)")~";
     QTest::newRow("start address 65536")
-        << 1 << 65536 << R"~(Failed to send ArtRdm packet (address): "Value 65536 does not fit 2 byte(s)")~";
-    QTest::newRow("control channel 300") << 2 << 300 << R"~(Failed to send ArtRdm packet (CC): "Value 300 does not fit 1 byte(s)")~";
-    QTest::newRow("fail-safe 256") << 3 << 256 << R"~(Failed to send ArtRdm packet (failsafe): "Value 256 does not fit 1 byte(s)")~";
+        << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setAddress(d, 65536); })
+        << R"~(Failed to send ArtRdm packet (address): "Value 65536 does not fit 2 byte(s)")~";
+    QTest::newRow("control channel 300")
+        << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setControlChannel(d, 300); })
+        << R"~(Failed to send ArtRdm packet (CC): "Value 300 does not fit 1 byte(s)")~";
+    QTest::newRow("fail-safe 256")
+        << PatchCall([](RdmPatch& p, DeviceInfo& d) { return p.setFailSafeMode(d, 256); })
+        << R"~(Failed to send ArtRdm packet (failsafe): "Value 256 does not fit 1 byte(s)")~";
 }
 
 void TestRdmPatch::setValueThatDoesNotFit()
 {
-    QFETCH(int, which);
-    QFETCH(int, value);
+    QFETCH(PatchCall, call);
     QFETCH(QString, line);
     RdmPatch patch;
     DeviceInfo d = record("127.0.0.1");
     const DeviceInfo before = d;
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[RdmPatch\\] set"));
     expect(line);
-    switch (which) {
-    case 0: QVERIFY(!patch.setMode(d, value)); break;
-    case 1: QVERIFY(!patch.setAddress(d, value)); break;
-    case 2: QVERIFY(!patch.setControlChannel(d, value)); break;
-    default: QVERIFY(!patch.setFailSafeMode(d, value)); break;
-    }
-    QCOMPARE(d.currentPersonality, before.currentPersonality);
-    QCOMPARE(d.dmxStartAddress, before.dmxStartAddress);
-    QCOMPARE(d.controlChannel, before.controlChannel);
-    QCOMPARE(d.failSafeMode, before.failSafeMode);
+    QVERIFY(!call(patch, d));
+    compareRecords(d, before);
 }
 
 void TestRdmPatch::invalidUid()

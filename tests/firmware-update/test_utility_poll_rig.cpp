@@ -26,6 +26,9 @@ private slots:
     void addressFieldOutsideNetworkIgnored();
     void broadcastReplyFound();
     void broadcastSocketUnavailable();
+    void limitedBroadcastReplyFound_data();
+    void limitedBroadcastReplyFound();
+    void limitedBroadcastFromAnotherNetworkIgnored();
     void pollBoundedUnderFlood();
     void destinationStopsAtFirstFixture();
     void unknownSourceAddress();
@@ -278,6 +281,52 @@ void TestUtilityPollRig::broadcastSocketUnavailable()
     QCOMPARE(r.err, QByteArray("Error: cannot receive broadcast replies on 2.255.255.255: Address already in use; "
                                "reading unicast replies only\n"));
     QCOMPARE(r.status, 1);
+}
+
+void TestUtilityPollRig::limitedBroadcastReplyFound_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("broadcast poll") << QStringList{};
+    QTest::newRow("broadcast poll from -s") << QStringList{"-s ", "2.0.0.1"};
+    QTest::newRow("one fixture with -d") << QStringList{"-s ", "2.0.0.1", "-d", "2.0.0.10"};
+}
+
+void TestUtilityPollRig::limitedBroadcastReplyFound()
+{
+    QFETCH(QStringList, args);
+    QJsonObject f = simFixture("2.0.0.10");
+    f.insert("pollReply", "limited");
+    QVERIFY2(loadFixtures(rig, {f, simFixture("2.0.0.11")}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility(args);
+    QVERIFY(r.finished);
+    QByteArray reports = expectedReport({2, 0, 0, 10}, "1.2.3");
+    if (!args.contains("-d"))
+        reports += expectedReport({2, 0, 0, 11}, "1.2.3");
+    // Both found, each once; the order of two answers to one broadcast poll is the network's.
+    QVERIFY2(r.out.startsWith(kUtilityBanner + kNoFile), r.out.constData());
+    QVERIFY2(r.out.endsWith("\n\n"), r.out.constData());
+    QCOMPARE(r.out.size(), (kUtilityBanner + kNoFile + reports + "\n").size());
+    QVERIFY2(r.out.contains(expectedReport({2, 0, 0, 10}, "1.2.3")), r.out.constData());
+    QCOMPARE(r.out.count("Fixture detected:"), args.contains("-d") ? 1 : 2);
+    QCOMPARE(r.err, QByteArray());
+    const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.first().value("dst").toString(), QStringLiteral("255.255.255.255:6454"));
+}
+
+void TestUtilityPollRig::limitedBroadcastFromAnotherNetworkIgnored()
+{
+    QJsonObject f = simFixture("2.0.0.10");
+    f.insert("pollReply", "limited");
+    QVERIFY2(loadFixtures(rig, {f}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"fromIp", "10.0.0.10"}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const UtilityRun r = runUtility({"-s ", "2.0.0.1"});
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + "\n");
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY(!journalWhere(rig.journal(), "out", "ArtPollReply").isEmpty());
 }
 
 void TestUtilityPollRig::pollBoundedUnderFlood()

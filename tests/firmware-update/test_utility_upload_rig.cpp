@@ -44,6 +44,8 @@ private slots:
     void faults_data();
     void faults();
     void staleAcknowledgementBehindArtDmxDrained();
+    void limitedBroadcastFixtureUpdated_data();
+    void limitedBroadcastFixtureUpdated();
     void twoFixturesOneAfterTheOther();
     void firstFailsSecondSucceeds();
 
@@ -362,6 +364,47 @@ void TestUtilityUploadRig::staleAcknowledgementBehindArtDmxDrained()
         ids << int(quint8(QByteArray::fromHex(journalHex(b))[15]));
     QCOMPARE(ids, QList<int>({0, 1, 2, 2, 3, 3, 4}));
     QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+}
+
+void TestUtilityUploadRig::limitedBroadcastFixtureUpdated_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("firmwareRepliesToo");
+    // The window's own arguments for one row.
+    const QStringList window{"-i", "-f", "limited.alf", "-m", "-s ", "2.0.0.1", "-d", "2.0.0.10"};
+    QTest::newRow("as the window runs it") << window << false;
+    QTest::newRow("as the window runs it, acknowledgements broadcast too") << window << true;
+    QTest::newRow("found by a broadcast poll") << QStringList{"-f", "limited.alf"} << true;
+}
+
+void TestUtilityUploadRig::limitedBroadcastFixtureUpdated()
+{
+    // Its poll reply (and its acknowledgements) go to 255.255.255.255.
+    QFETCH(QStringList, args);
+    QFETCH(bool, firmwareRepliesToo);
+    QJsonObject f = simFixture("2.0.0.10", "1.0.0");
+    f.insert("pollReply", "limited");
+    if (firmwareRepliesToo)
+        f.insert("firmwareReply", "limited");
+    QVERIFY2(loadFixtures(rig, {f}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const QByteArray file = uploadFile(4);
+    QVERIFY(writeFile("limited.alf", file));
+    const UtilityRun r = runUtility(args);
+    QVERIFY(r.finished);
+    QVERIFY2(r.out.contains(expectedReport({2, 0, 0, 10}, "1.0.0", 0x1234, "upgrade-required")), r.out.constData());
+    QVERIFY2(r.out.endsWith("Uploading to fixture at 2.0.0.10:\n    blockCount=4\n    progress=F - - LG\n"
+                            "# Firmware uploaded successfully\n"),
+             r.out.constData());
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+    if (firmwareRepliesToo) {
+        const QList<QJsonObject> acks = journalWhere(rig.journal(), "out", "ArtFirmwareReply");
+        QCOMPARE(acks.size(), 4);
+        for (const QJsonObject& a : acks)
+            QCOMPARE(a.value("dst").toString(), QStringLiteral("255.255.255.255:6454"));
+    }
 }
 
 void TestUtilityUploadRig::twoFixturesOneAfterTheOther()

@@ -196,6 +196,43 @@ private slots:
         QVERIFY(broadcast);
     }
 
+    void repliesToTheLimitedBroadcast_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("size");
+        QTest::newRow("poll reply") << "pollReply" << poll22() << 239;
+        QTest::newRow("table of devices") << "todDataReply"
+                                          << hx("4172742d4e657400 0082 000e 000000000000000000 00 01 00") << 34;
+        QTest::newRow("firmware reply") << "firmwareReply" << firmwareBlock(0, 0, 1030, {}) << 36;
+    }
+    void repliesToTheLimitedBroadcast()
+    {
+        QFETCH(QString, field);
+        QFETCH(QByteArray, request);
+        QFETCH(int, size);
+        QJsonObject f{{"ip", "2.0.0.10"}, {"uid", "7ff0:0000000a"}};
+        f.insert(field, "limited");
+        QVERIFY2(rig.loadJson({{"fixtures", QJsonArray{f}}}), qPrintable(rig.lastError()));
+        QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))[field].toString(), QStringLiteral("limited"));
+        // Neither the unicast socket nor one on the network's broadcast address sees it.
+        QUdpSocket limited, directed;
+        QVERIFY(limited.bind(QHostAddress(QHostAddress::Broadcast), 6454, QUdpSocket::ShareAddress));
+        QVERIFY(directed.bind(QHostAddress(QStringLiteral("2.255.255.255")), 6454, QUdpSocket::ShareAddress));
+        send(request);
+        const auto got = receive(1, 1500, &limited);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].data().size(), size);
+        QCOMPARE(got[0].destinationAddress(), QHostAddress(QHostAddress::Broadcast));
+        QCOMPARE(got[0].senderAddress(), QHostAddress(QString::fromLatin1(kFixture)));
+        QVERIFY(receiveNone().isEmpty());
+        QVERIFY(receive(1, 50, &directed).isEmpty());
+        bool journaled = false;
+        for (const QJsonObject& e : rig.journal())
+            journaled |= e["dir"] == "out" && e["dst"].toString() == QLatin1String("255.255.255.255:6454");
+        QVERIFY(journaled);
+    }
+
     void rdmDeviceInfo()
     {
         send(hx(kGetDeviceInfo));
@@ -569,6 +606,32 @@ private slots:
         QVERIFY(rig.clearFaults());
         send(poll22());
         QCOMPARE(receive(1).size(), 1);
+    }
+
+    void faultSkipLetsTheFirstAnswersThrough()
+    {
+        // Answers two DEVICE_INFO requests, then falls silent for RDM alone.
+        QVERIFY(rig.setFault(QString::fromLatin1(kFixture), {{"reply", "ArtRdm"}, {"drop", true}, {"skip", 2}}));
+        for (int i = 0; i < 2; ++i) {
+            send(hx(kGetDeviceInfo));
+            QCOMPARE(receive(1).size(), 1);
+        }
+        for (int i = 0; i < 2; ++i) {
+            send(hx(kGetDeviceInfo));
+            QVERIFY(receiveNone().isEmpty());
+        }
+        send(poll22());
+        QCOMPARE(receive(1).size(), 1);
+    }
+
+    void longFloodOnOneTimer()
+    {
+        // Sent count times at the interval, however many.
+        QVERIFY(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 40},
+                          {"intervalMs", 2}, {"slots", 24}}));
+        const auto got = receive(40, 5000);
+        QCOMPARE(got.size(), 40);
+        QVERIFY(receiveNone().isEmpty());
     }
 
     void unsolicitedPollReplies()

@@ -10,6 +10,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <csignal>
@@ -80,10 +81,12 @@ class TestRigScript : public QObject
         QString err;
         qint64 pid = 0;
     };
-    Run run(const QStringList& args)
+    Run run(const QStringList& args, const QString& program = rig(),
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
-        p.start(rig(), args);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
         Run r;
         if (!p.waitForStarted(5000))
             return r;
@@ -226,6 +229,40 @@ private slots:
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.contains(QLatin1String("iface pc0 2.0.0.5/8")), qPrintable(r.out));
         QVERIFY2(r.out.contains(QLatin1String("iface pc1 10.1.2.3/24")), qPrintable(r.out));
+        verifyNoNamespaceOf(r.pid);
+    }
+
+    void simulatorFromTheBuildFolderCtestNames_data()
+    {
+        QTest::addColumn<bool>("withBinDir");
+        QTest::addColumn<int>("status");
+        QTest::newRow("CORVANE_BIN_DIR set") << true << 0;
+        QTest::newRow("nowhere to be found") << false << 125;
+    }
+    void simulatorFromTheBuildFolderCtestNames()
+    {
+        // A copy of the rig with no build/normal beside it, and a command
+        // whose folder holds no simulator.
+        QFETCH(bool, withBinDir);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("tools"))));
+        const QString copy = dir.filePath(QStringLiteral("tools/rig"));
+        QVERIFY(QFile::copy(rig(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("CORVANE_FIXTURE_SIM"));
+        if (withBinDir)
+            env.insert(QStringLiteral("CORVANE_BIN_DIR"), QStringLiteral(CORVANE_BIN_DIR));
+        else
+            env.remove(QStringLiteral("CORVANE_BIN_DIR"));
+        const Run r = run({rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                           QStringLiteral("test -n \"$CORVANE_RIG_CONTROL\"")},
+                          copy, env);
+        QVERIFY2(r.status == status, qPrintable(r.out + r.err));
+        if (!withBinDir)
+            QVERIFY2(r.err.contains(QLatin1String("fixture-sim not found")), qPrintable(r.err));
         verifyNoNamespaceOf(r.pid);
     }
 

@@ -54,6 +54,16 @@ std::optional<QByteArray> parseHexBytes(QString s, int count)
     return b;
 }
 
+QString replyToText(ReplyTo to)
+{
+    switch (to) {
+    case ReplyTo::Broadcast: return QStringLiteral("broadcast");
+    case ReplyTo::Limited: return QStringLiteral("limited");
+    case ReplyTo::Unicast: break;
+    }
+    return QStringLiteral("unicast");
+}
+
 } // namespace
 
 bool numberFrom(const QJsonValue& v, qint64 lo, qint64 hi, qint64* out)
@@ -254,14 +264,20 @@ bool applyJsonToNode(NodeState& n, const QJsonObject& o, QString* error)
             n.controlChannel = quint8(x);
         } else if (k == QLatin1String("locate")) {
             if (!boolField(&n.locate)) return false;
-        } else if (k == QLatin1String("pollReply")) {
+        } else if (k == QLatin1String("pollReply") || k == QLatin1String("todDataReply")
+                   || k == QLatin1String("firmwareReply")) {
+            ReplyTo& to = k == QLatin1String("pollReply")      ? n.pollReplyTo
+                          : k == QLatin1String("todDataReply") ? n.todDataReplyTo
+                                                               : n.firmwareReplyTo;
             const QString s = v.toString();
             if (s == QLatin1String("unicast"))
-                n.pollReplyBroadcast = false;
+                to = ReplyTo::Unicast;
             else if (s == QLatin1String("broadcast"))
-                n.pollReplyBroadcast = true;
+                to = ReplyTo::Broadcast;
+            else if (s == QLatin1String("limited"))
+                to = ReplyTo::Limited;
             else
-                return fail(k, QStringLiteral("expected \"unicast\" or \"broadcast\""));
+                return fail(k, QStringLiteral("expected \"unicast\", \"broadcast\" or \"limited\""));
         } else if (k == QLatin1String("replyDelayMs")) {
             if (!num(0, 60000)) return false;
             n.replyDelayMs = int(x);
@@ -353,7 +369,9 @@ QJsonObject nodeToJson(const NodeState& n)
         {QStringLiteral("failSafe"), n.failSafe},
         {QStringLiteral("controlChannel"), n.controlChannel},
         {QStringLiteral("locate"), n.locate},
-        {QStringLiteral("pollReply"), n.pollReplyBroadcast ? QStringLiteral("broadcast") : QStringLiteral("unicast")},
+        {QStringLiteral("pollReply"), replyToText(n.pollReplyTo)},
+        {QStringLiteral("todDataReply"), replyToText(n.todDataReplyTo)},
+        {QStringLiteral("firmwareReply"), replyToText(n.firmwareReplyTo)},
         {QStringLiteral("replyDelayMs"), n.replyDelayMs},
         {QStringLiteral("replyDelayMaxMs"), n.replyDelayMaxMs},
         {QStringLiteral("firmwareBytes"), n.lastFirmware.size()},

@@ -68,6 +68,10 @@ struct FirmwareSession {
     QByteArray data;
 };
 
+// Where a node sends an answer: back to the requester, to the directed
+// broadcast address of its own network, or to 255.255.255.255.
+enum class ReplyTo { Unicast, Broadcast, Limited };
+
 struct NodeState {
     quint32 ip = 0;
     quint32 mask = 0xFF000000;
@@ -100,7 +104,9 @@ struct NodeState {
     quint8 failSafe = 0;
     quint8 controlChannel = 0;
     bool locate = false;
-    bool pollReplyBroadcast = false;
+    ReplyTo pollReplyTo = ReplyTo::Unicast;
+    ReplyTo todDataReplyTo = ReplyTo::Unicast;
+    ReplyTo firmwareReplyTo = ReplyTo::Unicast;
     int replyDelayMs = 0;       // fixed delay of every reply
     int replyDelayMaxMs = 0;    // random delay up to this, at most 1000 (the node's own spread)
     QByteArray lastFirmware;

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <memory>
+
 namespace fsim {
 
 namespace {
@@ -38,6 +40,16 @@ QString replyKindFor(quint16 op)
 }
 
 quint32 directedBroadcast(const NodeState& n) { return (n.ip & n.mask) | ~n.mask; }
+
+quint32 replyDestination(ReplyTo to, const NodeState& n, quint32 requester)
+{
+    switch (to) {
+    case ReplyTo::Broadcast: return directedBroadcast(n);
+    case ReplyTo::Limited: return 0xFFFFFFFFu;
+    case ReplyTo::Unicast: break;
+    }
+    return requester;
+}
 
 } // namespace
 
@@ -321,8 +333,10 @@ bool Simulator::load(const QJsonObject& rig, QString* error)
 void Simulator::readSocket(QUdpSocket* s, Fixture* owner)
 {
     QPointer<QUdpSocket> guard(s);
+    bool readAny = false;
     while (guard && s->state() == QAbstractSocket::BoundState && s->hasPendingDatagrams()) {
         const QNetworkDatagram dg = s->receiveDatagram();
+        readAny = true;
         if (!dg.isValid())
             break;
         const quint32 src = dg.senderAddress().toIPv4Address();
@@ -347,6 +361,13 @@ void Simulator::readSocket(QUdpSocket* s, Fixture* owner)
             e.insert(QStringLiteral("note"), QStringLiteral("for no fixture"));
             journal(e);
         }
+    }
+    // A control request may have taken the datagram that this readyRead
+    // announced; Qt then waits for a read before it notifies again. A read of
+    // an empty socket tells it.
+    if (guard && !readAny && s->state() == QAbstractSocket::BoundState && !s->hasPendingDatagrams()) {
+        char none = 0;
+        s->readDatagram(&none, 0);
     }
 }
 
@@ -407,6 +428,10 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
         Fault& fl = f->faults[i];
         if (!fl.pre || !faultMatches(fl, ctx))
             continue;
+        if (fl.skipped < fl.skip) {
+            ++fl.skipped;
+            continue;
+        }
         const QJsonObject& sp = fl.json;
         bool acts = false;
         if (sp.contains(QStringLiteral("nackPid")) && op == OpRdm) {
@@ -444,8 +469,7 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
     case OpPoll:
         if (pollWantsReply(f->n, d, &note)) {
             reply = buildPollReply(f->n);
-            if (f->n.pollReplyBroadcast)
-                replyTo = directedBroadcast(f->n);
+            replyTo = replyDestination(f->n.pollReplyTo, f->n, src);
             delay = f->n.replyDelayMs;
             if (f->n.replyDelayMaxMs > 0)
                 delay += int(QRandomGenerator::global()->bounded(f->n.replyDelayMaxMs + 1));
@@ -453,8 +477,14 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
         break;
     case OpIpProg: reply = handleIpProg(f->n, d, &note); break;
     case OpAddress: reply = handleAddress(f->n, d, &note); break;
-    case OpTodControl: reply = handleTodControl(f->n, d, f->n.rdmDevices && !emptyTod, &note); break;
-    case OpTodRequest: reply = handleTodRequest(f->n, d, f->n.rdmDevices && !emptyTod, &note); break;
+    case OpTodControl:
+        reply = handleTodControl(f->n, d, f->n.rdmDevices && !emptyTod, &note);
+        replyTo = replyDestination(f->n.todDataReplyTo, f->n, src);
+        break;
+    case OpTodRequest:
+        reply = handleTodRequest(f->n, d, f->n.rdmDevices && !emptyTod, &note);
+        replyTo = replyDestination(f->n.todDataReplyTo, f->n, src);
+        break;
     case OpRdm:
         if (!f->n.rdmDevices)
             note = QStringLiteral("no RDM device");
@@ -479,6 +509,7 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
                 }
             }
             reply = buildFirmwareReply(type);
+            replyTo = replyDestination(f->n.firmwareReplyTo, f->n, src);
         }
         break;
     }
@@ -521,6 +552,10 @@ void Simulator::deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 ds
         const bool already = preApplied.contains(i);
         if (!already && (fl.pre || !faultMatches(fl, ctx)))
             continue;
+        if (!already && fl.skipped < fl.skip) {
+            ++fl.skipped;
+            continue;
+        }
         if (!already)
             fl.used++;
         const QJsonObject& sp = fl.json;
@@ -634,7 +669,8 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
         QStringLiteral("duplicate"), QStringLiteral("twice"), QStringLiteral("truncate"), QStringLiteral("corrupt"),
         QStringLiteral("corruptChecksum"), QStringLiteral("nackPid"), QStringLiteral("nackReason"),
         QStringLiteral("fromIp"), QStringLiteral("emptyTod"), QStringLiteral("replyType"),
-        QStringLiteral("failUpload"), QStringLiteral("unsolicitedMs"), QStringLiteral("to"), QStringLiteral("comment")};
+        QStringLiteral("failUpload"), QStringLiteral("unsolicitedMs"), QStringLiteral("to"), QStringLiteral("skip"),
+        QStringLiteral("comment")};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key())) {
             *error = QStringLiteral("fault: unknown key \"%1\"").arg(it.key());
@@ -678,6 +714,13 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
     }
     if (json.contains(QStringLiteral("times")))
         fl.times = int(x);
+    if (json.contains(QStringLiteral("skip"))) {
+        if (!numberFrom(json.value(QStringLiteral("skip")), 0, 1 << 30, &x)) {
+            *error = QStringLiteral("fault: skip must be a count");
+            return false;
+        }
+        fl.skip = int(x);
+    }
     if (json.contains(QStringLiteral("dropFirst"))) {
         if (!numberFrom(json.value(QStringLiteral("dropFirst")), 0, 1 << 30, &x)) {
             *error = QStringLiteral("fault: dropFirst must be a count");
@@ -965,24 +1008,41 @@ QJsonObject Simulator::sendRequest(const QJsonObject& req)
     for (Fixture* f : fs) {
         const quint32 dst = to ? *to : directedBroadcast(f->n);
         const QPointer<Fixture> pf(f);
-        for (qint64 i = 0; i < count; ++i) {
-            auto fire = [this, pf, kind, raw, dst, pa, dmxSlots, i] {
-                if (!pf)
-                    return;
-                QByteArray b;
-                if (kind == QLatin1String("ArtPollReply"))
-                    b = buildPollReply(pf->n);
-                else if (kind == QLatin1String("ArtDmx"))
-                    b = buildDmx(quint16(pa), quint8(i % 255 + 1), QByteArray(int(dmxSlots), char(i & 0xFF)));
-                else
-                    b = raw;
-                sendNow(pf, b, dst, std::nullopt, QStringLiteral("sent on request"));
-            };
-            if (interval == 0)
-                fire();
+        auto fire = [this, pf, kind, raw, dst, pa, dmxSlots](qint64 i) {
+            if (!pf)
+                return;
+            QByteArray b;
+            if (kind == QLatin1String("ArtPollReply"))
+                b = buildPollReply(pf->n);
+            else if (kind == QLatin1String("ArtDmx"))
+                b = buildDmx(quint16(pa), quint8(i % 255 + 1), QByteArray(int(dmxSlots), char(i & 0xFF)));
             else
-                QTimer::singleShot(int(interval * i), f, fire);
+                b = raw;
+            sendNow(pf, b, dst, std::nullopt, QStringLiteral("sent on request"));
+        };
+        if (interval == 0) {
+            for (qint64 i = 0; i < count; ++i)
+                fire(i);
+            continue;
         }
+        // One timer per request, however long: a flood may last a minute.
+        auto* timer = new QTimer(f);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(int(interval));
+        auto sent = std::make_shared<qint64>(0);
+        auto next = [fire, timer, sent, count] {
+            if (*sent >= count)
+                return;
+            fire((*sent)++);
+            if (*sent >= count) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        };
+        connect(timer, &QTimer::timeout, f, next);
+        QTimer::singleShot(0, timer, next);
+        if (count > 1)
+            timer->start();
     }
     return QJsonObject{{QStringLiteral("ok"), true}};
 }

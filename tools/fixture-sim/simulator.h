@@ -39,6 +39,8 @@ struct Fault {
     int block = -1;   // firmware block filter; -2 = the last block
     int times = -1;   // how often it may act; -1 = always
     int used = 0;
+    int skip = 0;     // matching answers let through untouched before it acts
+    int skipped = 0;
     bool pre = false; // acts while the answer is made (NACK, empty TOD, reply type)
 };
 

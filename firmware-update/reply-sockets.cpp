@@ -1,0 +1,126 @@
+#include "reply-sockets.h"
+
+#include "artnet-socket.h"
+#include "console.h"
+
+// The error line is read by tests: keep it word for word.
+
+namespace {
+constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
+// A drain ends when the sockets fall quiet for this long...
+constexpr unsigned kDrainQuietMs = 1;
+// ... or at the first datagram that arrived this long after it began: a busy
+// line, not a stale reply.
+constexpr std::uint64_t kDrainLateUs = 1000;
+// A last bound, for a system that gives no arrival times.
+constexpr std::uint64_t kDrainLimitUs = 250000;
+
+std::uint32_t hostOrder(std::uint32_t networkOrder)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&networkOrder);
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+}
+
+netplat::Socket openListener(std::uint32_t address, Console& console, const char* tail)
+{
+    netplat::Socket s = netplat::openUdp();
+    if (s != netplat::kNoSocket && !netplat::bindUdp(s, address, ARTNET_PORT)) {
+        netplat::closeSocket(s);
+        s = netplat::kNoSocket;
+    }
+    if (s == netplat::kNoSocket) {
+        char text[16];
+        formatAddress(address, text);
+        console.err("Error: cannot receive broadcast replies on %s: %s%s\n", text,
+                    netplat::errorText(netplat::lastError()).c_str(), tail);
+    }
+    return s;
+}
+} // namespace
+
+bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console& console)
+{
+    close();
+    sockets_[0] = open_udp_socket(source, console);
+    if (sockets_[0] == netplat::kNoSocket)
+        return false;
+    count_ = 1;
+    netplat::enableArrivalTimes(sockets_[0]);
+    // A socket bound to any address hears every broadcast itself; a /31 or
+    // /32 address has no network to hear broadcasts from.
+    if (source == 0 || listen.netmask == 0 || hostOrder(~listen.netmask) < 3)
+        return true;
+    if (listen.broadcast != 0 && listen.broadcast != source) {
+        const netplat::Socket b = openListener(listen.broadcast, console, "; reading unicast replies only");
+        if (b != netplat::kNoSocket)
+            sockets_[count_++] = b;
+    }
+    const netplat::Socket l = openListener(kLimitedBroadcast, console, "");
+    if (l != netplat::kNoSocket) {
+        limitedIndex_ = count_;
+        sockets_[count_++] = l;
+        network_ = source & listen.netmask;
+        netmask_ = listen.netmask;
+    }
+    for (std::size_t i = 1; i < count_; ++i)
+        netplat::enableArrivalTimes(sockets_[i]);
+    return true;
+}
+
+void ReplySockets::close()
+{
+    for (std::size_t i = 0; i < count_; ++i)
+        netplat::closeSocket(sockets_[i]);
+    for (netplat::Socket& s : sockets_)
+        s = netplat::kNoSocket;
+    count_ = 0;
+    limitedIndex_ = 3;
+}
+
+bool ReplySockets::senderAccepted(std::size_t i, std::uint32_t sender) const
+{
+    return i != limitedIndex_ || (sender & netmask_) == network_;
+}
+
+int ReplySockets::waitReadable(unsigned milliseconds)
+{
+    if (count_ == 0)
+        return -1;
+    netplat::Socket order[3];
+    const std::size_t first = turn_++ % count_;
+    for (std::size_t k = 0; k < count_; ++k)
+        order[k] = sockets_[(first + k) % count_];
+    const int ready = netplat::waitReadable(order, count_, milliseconds);
+    return ready < 0 ? -1 : int((first + std::size_t(ready)) % count_);
+}
+
+int ReplySockets::waitReadableUntil(std::uint64_t deadline, unsigned slice)
+{
+    const std::uint64_t now = netplat::monotonicMicroseconds();
+    if (now >= deadline)
+        return kPastDeadline;
+    const unsigned left = unsigned((deadline - now + 999) / 1000);
+    return waitReadable(left < slice ? left : slice);
+}
+
+void ReplySockets::drain()
+{
+    const std::uint64_t began = netplat::wallClockMicroseconds();
+    const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
+    // Sockets still draining; one whose traffic has caught up with the drain is done.
+    netplat::Socket active[3];
+    std::size_t activeCount = 0;
+    for (std::size_t i = 0; i < count_; ++i)
+        active[activeCount++] = sockets_[i];
+    std::uint8_t scratch[64];
+    while (activeCount > 0 && netplat::monotonicMicroseconds() < limit) {
+        const int ready = netplat::waitReadable(active, activeCount, kDrainQuietMs);
+        if (ready < 0)
+            return;
+        // Over-long datagrams are read and dropped like any other.
+        const netplat::Received r = netplat::receiveFrom(active[ready], scratch, sizeof scratch);
+        const bool caughtUp = r.arrivalUs != 0 && r.arrivalUs > began + kDrainLateUs;
+        if (r.status == netplat::ReceiveStatus::TimedOut || r.status == netplat::ReceiveStatus::Failed || caughtUp)
+            active[ready] = active[--activeCount];
+    }
+}
