@@ -1,29 +1,12 @@
 #include "table-reset.h"
 
-#include <QRegularExpression>
-
+#include "device-rows.h"
 #include "patch-packets.h"
 #include "rdm-columns.h"
 
 namespace tablereset {
 
-namespace {
-
-QString withoutTrailingSpace(QString text)
-{
-    static const QRegularExpression trailing(QStringLiteral("\\s+$"));
-    return text.remove(trailing);
-}
-
-// The name as the table's Name column shows a record.
-QString shownName(const DeviceInfo& d)
-{
-    return withoutTrailingSpace(d.longName.isEmpty() ? d.shortName : d.longName);
-}
-
-int shownFailSafe(quint8 mode) { return mode < 4 ? mode : 0; }
-
-} // namespace
+using devicerows::withoutTrailingSpace;
 
 std::optional<QVariant> adoptedBaseline(int column, const QString& value, const QVariant& baseline)
 {
@@ -78,7 +61,7 @@ DeviceInfo restoredRecord(DeviceInfo d, const QMap<int, QVariant>& baseline)
     };
 
     // A name the delegate padded with blanks is the name without them.
-    if (const auto name = value(RdmColumn::Name); name && name->trimmed() != shownName(d).trimmed()) {
+    if (const auto name = value(RdmColumn::Name); name && name->trimmed() != devicerows::nameText(d).trimmed()) {
         // The field the Name column shows, as editing copies a name into it.
         if (d.longName.isEmpty())
             d.shortName = withoutTrailingSpace(*name);
@@ -96,10 +79,13 @@ DeviceInfo restoredRecord(DeviceInfo d, const QMap<int, QVariant>& baseline)
     if (const auto address = value(RdmColumn::Address); address && *address != QString::number(d.dmxStartAddress))
         d.dmxStartAddress = quint16(address->toUInt());
     if (const auto failSafe = value(RdmColumn::FailSafe);
-        failSafe && *failSafe != QString::number(shownFailSafe(d.failSafeMode)))
+        failSafe && *failSafe != QString::number(devicerows::failSafeIndex(d.failSafeMode)))
         d.failSafeMode = quint8(failSafe->toUInt());
-    if (const auto control = value(RdmColumn::CtrlChannel); control && (*control == QLatin1String("1")) != (d.controlChannel == 1))
-        d.controlChannel = *control == QLatin1String("1") ? 1 : 0;
+    if (const auto control = value(RdmColumn::CtrlChannel)) {
+        const bool on = *control == QLatin1String("1");
+        if (on != devicerows::controlChannelOn(d.controlChannel))
+            d.controlChannel = on ? 1 : 0;
+    }
     if (const auto personality = value(RdmColumn::CurrentPersonality);
         personality && *personality != QString::number(d.currentPersonality))
         d.currentPersonality = quint8(personality->toUInt());
