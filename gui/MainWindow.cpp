@@ -38,6 +38,26 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
+// Stored values that are absent or cannot be read give the default.
+QSize storedSize(const QSettings& settings, const QString& key, QSize fallback)
+{
+    const QVariant v = settings.value(key);
+    return v.typeId() == QMetaType::QSize && v.toSize().isValid() ? v.toSize() : fallback;
+}
+
+QPoint storedPoint(const QSettings& settings, const QString& key, QPoint fallback)
+{
+    const QVariant v = settings.value(key);
+    return v.typeId() == QMetaType::QPoint ? v.toPoint() : fallback;
+}
+
+int storedWidth(const QSettings& settings, const QString& key, int fallback)
+{
+    bool ok = false;
+    const int width = settings.value(key).toInt(&ok);
+    return ok && width >= 0 ? width : fallback;
+}
+
 void setBoldPointSize(QLabel* label, int pointSize)
 {
     QFont font = label->font();
@@ -63,8 +83,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     showRearrangeInfoDialog = settings.value(settingskeys::showRearrangeInfoDialog(), true).toBool();
     setMinimumSize(700, 480);
     resize(850, 700);
-    resize(settings.value(settingskeys::windowSize(), QSize(850, 700)).toSize());
-    move(settings.value(settingskeys::windowPos(), QPoint(100, 100)).toPoint());
+    resize(storedSize(settings, settingskeys::windowSize(), QSize(850, 700)));
+    move(storedPoint(settings, settingskeys::windowPos(), QPoint(100, 100)));
     lastDirectory = settings.value(settingskeys::lastDirectory(), QString()).toString();
 
     rdmDiscovery = new RdmDiscovery(this);
@@ -106,7 +126,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The table goes with the window's children; its selection must not reach identify then.
+    disconnect(identifySelectionConnection);
+}
 
 QWidget* MainWindow::buildHeader(QWidget* parent)
 {
@@ -267,7 +291,7 @@ QWidget* MainWindow::buildRdmPage(const QSettings& settings)
     QHeaderView* header = deviceTable->horizontalHeader();
     for (int c = 0; c < rdmColumnCount; ++c) {
         const int fallback = c == 0 ? 200 : header->sectionSizeHint(c);
-        deviceTable->setColumnWidth(c, settings.value(settingskeys::columnWidth(c), fallback).toInt());
+        deviceTable->setColumnWidth(c, storedWidth(settings, settingskeys::columnWidth(c), fallback));
     }
     nameLengthDelegate = new MaxLengthDelegate(63, this);
     deviceTable->setItemDelegateForColumn(col(RdmColumn::Name), nameLengthDelegate);

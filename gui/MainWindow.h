@@ -85,6 +85,12 @@ private slots:
 
 private:
     void loadNetworkInterfaces();
+    // The discovery button's stop; with discardResult the partial list is
+    // neither shown nor cached.
+    void stopRunningDiscovery(bool discardResult);
+    // Empties the device table (and, with clearRecords, its baseline and row
+    // records); nothing is left to reorder, apply or reset.
+    void emptyDeviceTable(bool clearRecords);
 
     QTabBar* tabBar = nullptr;
     QStackedWidget* pageStack = nullptr;

@@ -364,28 +364,22 @@ void TestFirmwareTab::discoveryArgumentsAndRows()
 
 void TestFirmwareTab::discoverySwitchesRdmOff()
 {
-    // Probe whether the RDM traffic switch does anything in this build.
     auto* rdmButton = button("rdmToggleButton");
-    const bool before = A::rdmEnabled(*m_window);
-    rdmButton->click();
-    const bool switchable = A::rdmEnabled(*m_window) != before;
-    if (switchable)
-        rdmButton->click();
-    QCOMPARE(A::rdmEnabled(*m_window), before);
-
-    A::rdmEnabled(*m_window) = before;
+    QVERIFY(A::rdmEnabled(*m_window));
     DebugLines debug;
     detect(fwtext::report("2.0.0.10", "1.2.3", "Spot", "upgrade-required"));
     QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 1);
+    QVERIFY(!A::rdmEnabled(*m_window));
+    QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
+
     // "Upload to Fixtures" does the same when RDM traffic is on again.
-    A::rdmEnabled(*m_window) = true;
+    rdmButton->click();
+    QVERIFY(A::rdmEnabled(*m_window));
     QVERIFY(m_standIn.play(StandInPlay().print(fwtext::uploadHead("2.0.0.10", 3) + fwtext::uploadRest(3))));
     selectRows({0});
     upload();
     QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 2);
     QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
-    if (!switchable)
-        QSKIP("the RDM traffic switch is not built in this tree");
     QVERIFY(!A::rdmEnabled(*m_window));
     QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
 }
