@@ -130,6 +130,10 @@ MainWindow::~MainWindow()
 {
     // The table goes with the window's children; its selection must not reach identify then.
     disconnect(identifySelectionConnection);
+    // An editor still open in the table commits as the window goes; the item
+    // handler it would reach uses members that are already destroyed.
+    if (deviceTable)
+        deviceTable->blockSignals(true);
 }
 
 QWidget* MainWindow::buildHeader(QWidget* parent)

@@ -33,6 +33,9 @@ class DraggableTableWidget;
 class MaxLengthDelegate;
 class RdmDiscovery;
 class RdmIdentify;
+namespace addressing {
+struct Plan;
+}
 
 // The program's one window: the RDM devices tab and the firmware update tab.
 //
@@ -161,8 +164,22 @@ private slots:
     void onRdmDeviceTableCellClicked(int row, int column);
 
 private:
+    // Called by the row handlers of the check boxes and combo boxes after they
+    // have marked their own cell.
     void propagateCheckboxChange(int column, bool checked, int sourceRow);
     void propagateComboBoxChange(int column, const QString& text, int sourceRow);
+
+    // The selected rows, in the order the selection model gives them.
+    QList<int> selectedTableRows() const;
+    // A double-click toggles its row out of the selection first; this puts it back.
+    void selectRowIfNotSelected(int row);
+    // Keeps the hidden Footprint cell on the personality the row shows now,
+    // which automatic addressing counts with.
+    void followPersonalityFootprint(int row);
+    // The address dialog and what it gives, 50 ms after the double-click.
+    void runAddressDialog(int row);
+    void giveAddresses(const addressing::Plan& plan, bool automatic);
+    QString addressingMisfitText(const addressing::Plan& plan) const;
 
     // ---- Apply and reset (MainWindow-apply.cpp) ----
 private slots:

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// DMX start addresses for the selected rows of the device table: one fixed
+// address for all, or automatic addressing, where each fixture starts after
+// the slots of the one before it in displayed order.
+namespace addressing {
+
+constexpr int firstStartAddress = 1;
+constexpr int lastStartAddress = 512;
+
+bool isStartAddress(qint64 address);
+
+// One selected device row.
+struct Fixture {
+    int row = -1;                // table row
+    int order = 0;               // its displayed number (the row index when it shows none)
+    int footprint = 0;           // slots of the personality the row shows now
+    bool controlChannel = false; // one more slot after the footprint
+};
+
+struct Assignment {
+    int row = -1;
+    int address = 0;
+    // What automatic addressing added up for the next fixture.
+    int footprint = 0;
+    qint64 nextAddress = 0;
+};
+
+struct Plan {
+    // In the order the addresses are given out; empty when something does not fit.
+    QList<Assignment> assignments;
+    // The first fixture that would start past the last address, and that start.
+    int misfitRow = -1;
+    qint64 misfitAddress = 0;
+    // The gap automatic addressing left between fixtures.
+    int gap = 0;
+
+    bool fits() const { return misfitRow < 0; }
+};
+
+// The displayed number of a row: its header text as a decimal number (0 when
+// it is none), or the row index when the row has no header item.
+int displayOrder(bool hasHeaderItem, const QString& headerText, int row);
+
+// Slots of a footprint cell's text: 0 when it is empty, no number or negative.
+int footprintSlots(const QString& text);
+
+// Every row gets `address`.
+Plan fixed(int address, const QList<int>& rows);
+
+// Rows in ascending displayed order (the order of selection does not count):
+// the first gets `start`, each next one the previous start + gap + footprint
+// (+1 with the control channel). Nothing is given out when any start would lie
+// outside 1..512.
+Plan automatic(int start, int gap, QList<Fixture> fixtures);
+
+} // namespace addressing

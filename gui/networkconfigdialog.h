@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "device-info.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RdmPatch;
+
+// Asks for a fixture's new IP address and subnet mask, or, with its box
+// ticked, sends the fixture's reset to its default network settings at once.
+// `rdmPatch` is borrowed and must outlive the dialog.
+class NetworkConfigDialog : public QDialog {
+    Q_OBJECT
+public:
+    NetworkConfigDialog(const QString& currentIp, const QString& currentSubnet, const DeviceInfo& device,
+                        RdmPatch* rdmPatch, QWidget* parent);
+    ~NetworkConfigDialog() override;
+
+    QString getNewIp() const;
+    QString getNewSubnet() const;
+    bool isResetChecked() const;
+
+    // Four decimal parts 0..255 whose one bits all stand on the left.
+    static bool isValidSubnetMask(const QString& text);
+
+private slots:
+    void validateInputs();
+    void onResetStateChanged(int state);
+
+private:
+    QLabel* newIpLabel;
+    QLineEdit* newIpEdit;
+    QLabel* newSubnetLabel;
+    QLineEdit* newSubnetEdit;
+    QCheckBox* resetCheckBox;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QLabel* infoLabel;
+    QString currentIp;
+    QString currentSubnet;
+    DeviceInfo device;
+    RdmPatch* rdmPatch;
+};

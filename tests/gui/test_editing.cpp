@@ -1,0 +1,704 @@
+// Editing in the real window's device table: item edits and their copies to
+// the other selected rows, combo box and check box copies, the subheader
+// click, the double-click roads of the Name, Address and IP columns, and
+// addressing. The table is filled from records through the engine's signal.
+// Builds the real window, whose engine sends, so it runs in an empty rig.
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "editing-window.h"
+#include "modal-answerer.h"
+#include "test-main.h"
+
+using namespace editing;
+
+namespace {
+
+const QList<int> deviceRows{S1, S2, S3, W1, W2};
+
+// "row=text/mark ..." of one item column over every device row.
+QString itemColumn(QTableWidget* t, RdmColumn c)
+{
+    QStringList out;
+    for (int r : deviceRows)
+        out.append(QStringLiteral("%1=%2/%3").arg(r).arg(text(t, r, c), itemMark(item(t, r, c))));
+    return out.join(QLatin1Char(' '));
+}
+
+QString comboColumn(QTableWidget* t, RdmColumn c)
+{
+    QStringList out;
+    for (int r : deviceRows) {
+        QComboBox* box = combo(t, r, c);
+        out.append(QStringLiteral("%1=%2/%3").arg(r).arg(box ? box->currentText() : QString(), comboMark(box)));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+QString plainColumn(QTableWidget* t, RdmColumn c)
+{
+    QStringList out;
+    for (int r : deviceRows)
+        out.append(QStringLiteral("%1=%2").arg(r).arg(text(t, r, c)));
+    return out.join(QLatin1Char(' '));
+}
+
+// The record field that an edit of this column copies into other rows.
+QString recordColumn(const QMap<int, DeviceInfo>& records, RdmColumn c)
+{
+    QStringList out;
+    for (int r : deviceRows) {
+        const DeviceInfo d = records.value(r);
+        QString v;
+        switch (c) {
+        case RdmColumn::Name: v = d.longName; break;
+        case RdmColumn::Universe: v = QString::number(d.universe); break;
+        case RdmColumn::Address: v = QString::number(d.dmxStartAddress); break;
+        case RdmColumn::Ip: v = d.ipAddress + QLatin1Char('|') + d.subnetMask; break;
+        default: v = QStringLiteral("?"); break;
+        }
+        out.append(QStringLiteral("%1=%2").arg(r).arg(v));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// Debug lines written while it lives.
+class TraceLines {
+public:
+    TraceLines() : previous(qInstallMessageHandler(&TraceLines::handler)) { lines().clear(); }
+    ~TraceLines() { qInstallMessageHandler(previous); }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
+    QtMessageHandler previous;
+};
+
+// A button pressed from the dialog's own event loop: a box it opens is then
+// answered like any other (the answerer's timer does not fire while its own
+// handler runs).
+void pressLater(QPushButton* button)
+{
+    QTimer::singleShot(0, button, [button] { button->click(); });
+}
+
+struct AddressAnswer {
+    QString address;
+    int gap = 0;
+    bool automatic = false;
+    bool apply = true;
+};
+
+} // namespace
+
+class TestEditing : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void itemEdits_data();
+    void itemEdits();
+    void universeTypedInTheEditor();
+    void nameEditorClosedWithoutTyping();
+    void comboCopies_data();
+    void comboCopies();
+    void checkBoxCopies();
+    void comboCopiesKeepTheReorderSnapshot();
+    void subheaderClickSelectsItsGroup();
+    void nameDoubleClickKeepsTheRowSelected();
+    void windowClosedWithAnEditorOpen();
+
+    void automaticAddressingByDoubleClick();
+    void automaticAddressingFollowsPersonality_data();
+    void automaticAddressingFollowsPersonality();
+    void fixedAddress();
+    void addressingThatChangesNothing_data();
+    void addressingThatChangesNothing();
+    void automaticRunPast512IsRefused();
+
+    void ipDialogChecks_data();
+    void ipDialogChecks();
+    void ipDialogChanges_data();
+    void ipDialogChanges();
+    void ipDialogLeavesOneRowSelected();
+    void ipBackToBaselineIsPlain();
+    void ipWithoutRecord();
+
+private:
+    // Double-clicks the Address cell of `row` and answers the address dialog,
+    // noting the dialog's device count text.
+    void addressByDialog(int row, const AddressAnswer& answer, QString* countText = nullptr);
+    // Double-clicks the Ip cell of `row` and fills the IP dialog.
+    void ipByDialog(int row, const QString& ip, const QString& mask);
+
+    MainWindow* window = nullptr;
+    QTableWidget* table = nullptr;
+    ModalAnswerer* answerer = nullptr;
+    MainWindowTestAccess access() const { return {window}; }
+};
+
+void TestEditing::init()
+{
+    answerer = new ModalAnswerer;
+    openFilledWindow(window, fixtures());
+    if (QTest::currentTestFailed())
+        return;
+    table = access().table();
+    QCOMPARE(table->rowCount(), 7);
+    QCOMPARE(text(table, S1, RdmColumn::Name), QStringLiteral("Test Spot 21"));
+    QCOMPARE(text(table, W2, RdmColumn::Name), QStringLiteral("Test Wash 32"));
+    // The rows with the control channel on list their footprints plus one once
+    // the table has settled.
+    QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
+    QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
+    QVERIFY(!access().apply()->isEnabled());
+    QVERIFY(!access().reset()->isEnabled());
+    answerer->clear();
+}
+
+void TestEditing::cleanup()
+{
+    delete window;
+    window = nullptr;
+    table = nullptr;
+    delete answerer;
+    answerer = nullptr;
+}
+
+void TestEditing::itemEdits_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("before");  // typed first, when not empty
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QString>("records");
+
+    const int universe = col(RdmColumn::Universe);
+    const int name = col(RdmColumn::Name);
+    const int ip = col(RdmColumn::Ip);
+
+    // Universes at filling: S1 1, S2 2, S3 3, W1 3, W2 0.
+    QTest::newRow("universe with three rows selected")
+        << QList<int>{S1, S3, W1} << int(S3) << universe << "" << "12"
+        << "1=12/pending 2=2/plain 3=12/pending 5=12/pending 6=0/plain"
+        << "1=12 2=2 3=3 5=12 6=0";  // the edited row's own record waits for Apply
+    QTest::newRow("universe with its row alone selected")
+        << QList<int>{S3} << int(S3) << universe << "" << "12"
+        << "1=1/plain 2=2/plain 3=12/pending 5=3/plain 6=0/plain" << "1=1 2=2 3=3 5=3 6=0";
+    QTest::newRow("universe typed back to its baseline")
+        << QList<int>{S3} << int(S3) << universe << "9" << "3"
+        << "1=1/plain 2=2/plain 3=3/plain 5=3/plain 6=0/plain" << "1=1 2=2 3=3 5=3 6=0";
+    QTest::newRow("ip edit is not copied")
+        << QList<int>{S1, S2, S3} << int(S2) << ip << "" << "2.0.0.99"
+        << "1=2.0.0.21/plain 2=2.0.0.99/pending 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain"
+        << "1=2.0.0.21|255.0.0.0 2=2.0.0.22|255.0.0.0 3=2.0.0.23|255.0.0.0 5=2.0.0.31|255.0.0.0 "
+           "6=2.0.0.32|255.0.0.0";
+    QTest::newRow("name across models")
+        << QList<int>{S1, W1} << int(W1) << name << "" << "Front Wash"
+        << "1=Front Wash/pending 2=Test Spot 22/plain 3=Test Spot 23/plain 5=Front Wash/pending "
+           "6=Test Wash 32/plain"
+        << "1=Front Wash 2=Test Spot 22 3=Test Spot 23 5=Test Wash 31 6=Test Wash 32";
+    QTest::newRow("name of 64 characters is put back")
+        << QList<int>{S1, S2} << int(S1) << name << "" << QString(64, QLatin1Char('x'))
+        << "1=Test Spot 21/plain 2=Test Spot 22/plain 3=Test Spot 23/plain 5=Test Wash 31/plain "
+           "6=Test Wash 32/plain"
+        << "1=Test Spot 21 2=Test Spot 22 3=Test Spot 23 5=Test Wash 31 6=Test Wash 32";
+    QTest::newRow("name of 63 characters is taken")
+        << QList<int>{S1, S2} << int(S1) << name << "" << QString(63, QLatin1Char('x'))
+        << QStringLiteral("1=%1/pending 2=%1/pending 3=Test Spot 23/plain 5=Test Wash 31/plain "
+                          "6=Test Wash 32/plain")
+               .arg(QString(63, QLatin1Char('x')))
+        << QStringLiteral("1=Test Spot 21 2=%1 3=Test Spot 23 5=Test Wash 31 6=Test Wash 32")
+               .arg(QString(63, QLatin1Char('x')));
+}
+
+void TestEditing::itemEdits()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, cells);
+    QFETCH(QString, records);
+
+    select(table, selected);
+    // A committed editor (or the IP dialog) writes the item's text.
+    if (!before.isEmpty())
+        table->item(row, column)->setText(before);
+    table->item(row, column)->setText(typed);
+
+    QCOMPARE(itemColumn(table, RdmColumn(column)), cells);
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), records);
+    // Every edit enables both buttons, also one that is put back or brought
+    // back to its baseline.
+    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(access().reset()->isEnabled());
+    QCOMPARE(selectedRows(table), [&] {
+        QList<int> s = selected;
+        std::sort(s.begin(), s.end());
+        return s;
+    }());
+}
+
+void TestEditing::universeTypedInTheEditor()
+{
+    select(table, {S1, S3, W1});
+    table->editItem(item(table, S3, RdmColumn::Universe));
+    QLineEdit* editor = openEditor(table);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("12"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    QTRY_COMPARE(itemColumn(table, RdmColumn::Universe),
+                 QStringLiteral("1=12/pending 2=2/plain 3=12/pending 5=12/pending 6=0/plain"));
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Universe), QStringLiteral("1=12 2=2 3=3 5=12 6=0"));
+}
+
+void TestEditing::nameEditorClosedWithoutTyping()
+{
+    // The name editor pads a name to 63 characters, so the cell counts as edited.
+    select(table, {S1});
+    table->editItem(item(table, S1, RdmColumn::Name));
+    QLineEdit* editor = openEditor(table);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor(table));
+
+    const QString padded = QStringLiteral("Test Spot 21").leftJustified(63, QLatin1Char(' '));
+    QCOMPARE(text(table, S1, RdmColumn::Name), padded);
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Name)), QStringLiteral("pending"));
+    QVERIFY(access().apply()->isEnabled());
+}
+
+void TestEditing::comboCopies_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("stripRow");  // this row's combo lacks the choice
+    QTest::addColumn<QString>("combos");
+    QTest::addColumn<QString>("footprints");
+
+    const int protocol = col(RdmColumn::Protocol);
+    const int merge = col(RdmColumn::Merge);
+    const int failSafe = col(RdmColumn::FailSafe);
+    const int personality = col(RdmColumn::Personalities);
+    const QString footprintsAtFilling = QStringLiteral("1=12 2=14 3=8 5=20 6=4");
+
+    QTest::newRow("protocol")
+        << QList<int>{S1, S2, W1} << int(S1) << protocol << "sACN" << -1
+        << "1=sACN/pending 2=sACN/pending 3=ArtNet/plain 5=sACN/pending 6=ArtNet/plain" << footprintsAtFilling;
+    QTest::newRow("protocol missing in a row")
+        << QList<int>{S1, S2, W1} << int(S1) << protocol << "sACN" << int(W1)
+        << "1=sACN/pending 2=sACN/pending 3=ArtNet/plain 5=(unchanged)/pending 6=ArtNet/plain"
+        << footprintsAtFilling;
+    // W1's merge mode is LTP already: the copy is marked all the same.
+    QTest::newRow("merge mode equal to a row's baseline")
+        << QList<int>{S1, W1} << int(S1) << merge << "LTP" << -1
+        << "1=LTP/pending 2=HTP/plain 3=HTP/plain 5=LTP/pending 6=HTP/plain" << footprintsAtFilling;
+    QTest::newRow("fail safe")
+        << QList<int>{S2, W2} << int(S2) << failSafe << "All Full" << -1
+        << "1=All Zero/plain 2=All Full/pending 3=All Zero/plain 5=All Zero/plain 6=All Full/pending"
+        << footprintsAtFilling;
+    // S2 shows its footprints plus its control channel: matched by name.
+    QTest::newRow("personality of another footprint")
+        << QList<int>{S1, S2} << int(S1) << personality << "Basic (8)" << -1
+        << "1=Basic (8)/pending 2=Basic (9)/pending 3=Basic (8)/plain 5=Standard (20)/plain "
+           "6=Dimmer (5)/plain"
+        << "1=8 2=8 3=8 5=20 6=4";
+    QTest::newRow("personality another model lacks")
+        << QList<int>{S1, W1} << int(S1) << personality << "Extended (14)" << -1
+        << "1=Extended (14)/pending 2=Extended (15)/plain 3=Basic (8)/plain 5=Standard (20)/plain "
+           "6=Dimmer (5)/plain"
+        << "1=14 2=14 3=8 5=20 6=4";
+    QTest::newRow("personality of the same name in another model")
+        << QList<int>{S3, W2} << int(W2) << personality << "Standard (21)" << -1
+        << "1=Standard (12)/plain 2=Extended (15)/plain 3=Standard (12)/pending 5=Standard (20)/plain "
+           "6=Standard (21)/pending"
+        << "1=12 2=14 3=12 5=20 6=20";
+}
+
+void TestEditing::comboCopies()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, choice);
+    QFETCH(int, stripRow);
+    QFETCH(QString, combos);
+    QFETCH(QString, footprints);
+
+    if (stripRow >= 0) {
+        QComboBox* stripped = combo(table, stripRow, RdmColumn(column));
+        const QSignalBlocker blocker(stripped);
+        stripped->removeItem(stripped->findText(choice));
+    }
+    select(table, selected);
+    QComboBox* source = combo(table, row, RdmColumn(column));
+    const int index = source->findText(choice);
+    QVERIFY(index >= 0);
+    source->setCurrentIndex(index);
+
+    QCOMPARE(comboColumn(table, RdmColumn(column)), combos);
+    QCOMPARE(plainColumn(table, RdmColumn::Footprint), footprints);
+    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(access().reset()->isEnabled());
+}
+
+void TestEditing::checkBoxCopies()
+{
+    // Baselines: S1 off, S2 on, S3 off.
+    select(table, {S1, S2, S3});
+    controlBox(table, S1)->setChecked(true);
+    QVERIFY(controlBox(table, S2)->isChecked());
+    QVERIFY(controlBox(table, S3)->isChecked());
+    QCOMPARE(boxMark(controlBox(table, S1)), QStringLiteral("pending"));
+    QCOMPARE(boxMark(controlBox(table, S2)), QStringLiteral("plain"));
+    QCOMPARE(boxMark(controlBox(table, S3)), QStringLiteral("pending"));
+    QCOMPARE(boxMark(controlBox(table, W1)), QStringLiteral("plain"));
+    QVERIFY(!controlBox(table, W1)->isChecked());
+    // Only the changed row's own list shows the control channel's slot.
+    QCOMPARE(combo(table, S1, RdmColumn::Personalities)->itemText(0), QStringLiteral("Standard (13)"));
+    QCOMPARE(combo(table, S3, RdmColumn::Personalities)->itemText(0), QStringLiteral("Standard (12)"));
+
+    controlBox(table, S1)->setChecked(false);
+    QVERIFY(!controlBox(table, S2)->isChecked());
+    QVERIFY(!controlBox(table, S3)->isChecked());
+    QCOMPARE(boxMark(controlBox(table, S1)), QStringLiteral("plain"));
+    QCOMPARE(boxMark(controlBox(table, S2)), QStringLiteral("pending"));
+    QCOMPARE(boxMark(controlBox(table, S3)), QStringLiteral("plain"));
+    QCOMPARE(access().rowDevices().value(S2).controlChannel, quint8(1));
+}
+
+void TestEditing::comboCopiesKeepTheReorderSnapshot()
+{
+    // Reorder mode rebuilds rows from its snapshot; a copy made meanwhile
+    // must be in it. S2 has an entry, S3 none.
+    const QString s2 = text(table, S2, RdmColumn::Uid);
+    QVariantMap before{{"type", "combo"}, {"currentIndex", 1}, {"style", ""}, {"items", QStringList{"x"}}};
+    access().snapshot()[s2].insert(col(RdmColumn::Personalities), before);
+    access().snapshot()[s2].insert(col(RdmColumn::Footprint), QVariantMap{{"type", "item"}, {"text", "14"}});
+    access().setRearranging(true);
+
+    select(table, {S1, S2, S3});
+    QComboBox* source = combo(table, S1, RdmColumn::Personalities);
+    source->setCurrentIndex(source->findText(QStringLiteral("Basic (8)")));
+
+    const QVariantMap after = access().snapshot().value(s2).value(col(RdmColumn::Personalities)).toMap();
+    QCOMPARE(after.value("currentIndex").toInt(), 2);
+    QCOMPARE(after.value("style").toString(), changemarks::comboBoxStyle(ChangeMark::Pending));
+    QCOMPARE(after.value("items").toStringList(), QStringList{"x"});
+    QCOMPARE(access().snapshot().value(s2).value(col(RdmColumn::Footprint)).toMap().value("text").toString(),
+             QStringLiteral("8"));
+    QVERIFY(!access().snapshot().contains(text(table, S3, RdmColumn::Uid)));
+}
+
+void TestEditing::subheaderClickSelectsItsGroup()
+{
+    select(table, {S1, W1});
+    click(table, SpotHeader, col(RdmColumn::Ip));
+    QCOMPARE(selectedRows(table), (QList<int>{S1, S2, S3, W1}));
+    click(table, SpotHeader, col(RdmColumn::Name));
+    QCOMPARE(selectedRows(table), (QList<int>{W1}));
+    click(table, WashHeader, col(RdmColumn::Address));
+    QCOMPARE(selectedRows(table), (QList<int>{W1, W2}));
+    click(table, SpotHeader, col(RdmColumn::Personalities) - 1);
+    QCOMPARE(selectedRows(table), (QList<int>{S1, S2, S3, W1, W2}));
+    click(table, WashHeader, col(RdmColumn::Name));
+    QCOMPARE(selectedRows(table), (QList<int>{S1, S2, S3}));
+    // A click on a device row is the table's own toggle.
+    click(table, S2, col(RdmColumn::Ip));
+    QCOMPARE(selectedRows(table), (QList<int>{S1, S3}));
+}
+
+void TestEditing::nameDoubleClickKeepsTheRowSelected()
+{
+    select(table, {S1, S2, S3});
+    doubleClick(table, S2, col(RdmColumn::Name));
+    QLineEdit* editor = openEditor(table);
+    QVERIFY(editor);
+    QTRY_COMPARE(selectedRows(table), (QList<int>{S1, S2, S3}));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(text(table, S2, RdmColumn::Name), QStringLiteral("Test Spot 22"));
+}
+
+void TestEditing::windowClosedWithAnEditorOpen()
+{
+    // The editor commits while the window is destroyed: nothing may run on
+    // what is already gone.
+    select(table, {S1, S2});
+    table->editItem(item(table, S1, RdmColumn::Name));
+    QLineEdit* editor = openEditor(table);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("X"));
+    delete window;
+    window = nullptr;
+    table = nullptr;
+}
+
+void TestEditing::addressByDialog(int row, const AddressAnswer& answer, QString* countText)
+{
+    answerer->handleDialog([=](QDialog* d) {
+        if (countText)
+            *countText = d->findChild<QLabel*>("deviceCountLabel")->text();
+        d->findChild<QLineEdit*>("addressEdit")->setText(answer.address);
+        d->findChild<QSpinBox*>("gapSpinBox")->setValue(answer.gap);
+        d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(answer.automatic);
+        pressLater(d->findChild<QPushButton*>(answer.apply ? "addressApplyButton" : "addressCancelButton"));
+    });
+    const int seenBefore = int(answerer->seen().size());
+    doubleClick(table, row, col(RdmColumn::Address));
+    QTRY_VERIFY(answerer->seen().size() > seenBefore);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void TestEditing::automaticAddressingByDoubleClick()
+{
+    TraceLines trace;
+    select(table, {S3, S2, S1});
+    // The double-click's first press takes its row out of the selection.
+    const QPoint p = cellCentre(table, S2, col(RdmColumn::Address));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, p);
+    QCOMPARE(selectedRows(table), (QList<int>{S1, S3}));
+
+    QString countText;
+    answerer->handleDialog([&](QDialog* d) {
+        countText = d->findChild<QLabel*>("deviceCountLabel")->text();
+        QCOMPARE(d->findChild<QLineEdit*>("addressEdit")->text(), QStringLiteral("22"));
+        d->findChild<QLineEdit*>("addressEdit")->setText("1");
+        d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(true);
+        pressLater(d->findChild<QPushButton*>("addressApplyButton"));
+    });
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, p);
+    QTRY_COMPARE(answerer->seen().size(), 1);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(0).title, QStringLiteral("Configure Address Settings"));
+    QCOMPARE(countText, QStringLiteral("Number of devices selected: 3"));
+    QCOMPARE(selectedRows(table), (QList<int>{S1, S2, S3}));
+
+    // Footprints 12, then 14 plus the control channel, in displayed order.
+    QCOMPARE(itemColumn(table, RdmColumn::Address),
+             QStringLiteral("1=1/pending 2=13/pending 3=28/pending 5=31/plain 6=32/plain"));
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
+    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(access().reset()->isEnabled());
+    QCOMPARE(TraceLines::lines().filter(QStringLiteral("nextAddress:")),
+             (QStringList{"nextAddress: 13", "nextAddress: 28", "nextAddress: 36"}));
+}
+
+void TestEditing::automaticAddressingFollowsPersonality_data()
+{
+    QTest::addColumn<QList<int>>("selectedForChange");
+    QTest::addColumn<int>("changedRow");
+
+    // S1 goes from Standard (12) to Extended (14).
+    QTest::newRow("changed in its own row") << QList<int>{S1} << int(S1);
+    QTest::newRow("copied from another row") << QList<int>{S1, S3} << int(S3);
+}
+
+void TestEditing::automaticAddressingFollowsPersonality()
+{
+    QFETCH(QList<int>, selectedForChange);
+    QFETCH(int, changedRow);
+
+    select(table, selectedForChange);
+    QComboBox* changed = combo(table, changedRow, RdmColumn::Personalities);
+    changed->setCurrentIndex(changed->findText(QStringLiteral("Extended (14)")));
+    QCOMPARE(combo(table, S1, RdmColumn::Personalities)->currentText(), QStringLiteral("Extended (14)"));
+    QCOMPARE(text(table, S1, RdmColumn::Footprint), QStringLiteral("14"));
+
+    select(table, {S1, S2, S3});
+    addressByDialog(S2, {QStringLiteral("1"), 0, true});
+    QCOMPARE(itemColumn(table, RdmColumn::Address),
+             QStringLiteral("1=1/pending 2=15/pending 3=30/pending 5=31/plain 6=32/plain"));
+}
+
+void TestEditing::fixedAddress()
+{
+    TraceLines trace;
+    select(table, {W1, S1});
+    QString count;
+    addressByDialog(W1, {QStringLiteral("100"), 5, false}, &count);
+    QCOMPARE(count, QStringLiteral("Number of devices selected: 2"));
+    QCOMPARE(itemColumn(table, RdmColumn::Address),
+             QStringLiteral("1=100/pending on yellow 2=22/plain 3=23/plain 5=100/pending on yellow 6=32/plain"));
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
+    QCOMPARE(TraceLines::lines().filter(QStringLiteral("yellos")).size(), 2);
+    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(access().reset()->isEnabled());
+}
+
+void TestEditing::addressingThatChangesNothing_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("apply");
+
+    QTest::newRow("cancel") << "40" << true << false;
+    QTest::newRow("empty field, automatic") << "" << true << true;
+    QTest::newRow("empty field, fixed") << "" << false << true;
+}
+
+void TestEditing::addressingThatChangesNothing()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, automatic);
+    QFETCH(bool, apply);
+
+    select(table, {S1, S2});
+    addressByDialog(S1, {address, 2, automatic, apply});
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(itemColumn(table, RdmColumn::Address),
+             QStringLiteral("1=21/plain 2=22/plain 3=23/plain 5=31/plain 6=32/plain"));
+    QVERIFY(!access().apply()->isEnabled());
+    QVERIFY(!access().reset()->isEnabled());
+}
+
+void TestEditing::automaticRunPast512IsRefused()
+{
+    // 500, 512, then 527: the third row would start past 512.
+    answerer->answer(QMessageBox::Ok);
+    select(table, {S1, S2, S3});
+    addressByDialog(S3, {QStringLiteral("500"), 0, true});
+    QTRY_COMPARE(answerer->seen().size(), 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Warning"));
+    QCOMPARE(answerer->seen().at(1).text,
+             QStringLiteral("Device 3 \"Test Spot 23\" would start at DMX address 527, past the last address 512. "
+                            "No address has been changed."));
+    QCOMPARE(answerer->seen().at(1).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(itemColumn(table, RdmColumn::Address),
+             QStringLiteral("1=21/plain 2=22/plain 3=23/plain 5=31/plain 6=32/plain"));
+    QVERIFY(!access().apply()->isEnabled());
+}
+
+void TestEditing::ipByDialog(int row, const QString& ip, const QString& mask)
+{
+    answerer->handleDialog([=](QDialog* d) {
+        d->findChild<QLineEdit*>("newIpEdit")->setText(ip);
+        d->findChild<QLineEdit*>("newSubnetEdit")->setText(mask);
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    doubleClick(table, row, col(RdmColumn::Ip));
+    QTRY_VERIFY(!answerer->seen().isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void TestEditing::ipDialogChecks_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("address") << "2.0.0.300" << "255.0.0.0" << "Invalid IP Address" << "Please enter a valid IP address.";
+    QTest::newRow("mask with holes") << "2.0.0.99" << "255.0.255.0" << "Invalid Subnet Mask"
+                                     << "Please enter a valid subnet mask.";
+}
+
+void TestEditing::ipDialogChecks()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    // The warning is answered, then the dialog, still open, is cancelled.
+    answerer->answer(QMessageBox::Ok);
+    select(table, {S1});
+    ipByDialog(S1, ip, mask);
+    QTRY_COMPARE(answerer->seen().size(), 3);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(0).title, QStringLiteral("Configure Network Settings"));
+    QCOMPARE(answerer->seen().at(1).title, title);
+    QCOMPARE(answerer->seen().at(1).text, text);
+    QCOMPARE(answerer->seen().at(2).title, QStringLiteral("Configure Network Settings"));
+
+    QCOMPARE(itemColumn(table, RdmColumn::Ip),
+             QStringLiteral("1=2.0.0.21/plain 2=2.0.0.22/plain 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(!access().apply()->isEnabled());
+}
+
+void TestEditing::ipDialogChanges_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("applyEnabled");
+
+    QTest::newRow("new address") << "2.0.0.99" << "255.0.0.0" << "pending" << true;
+    QTest::newRow("new address and mask") << "10.1.2.3" << "255.255.255.0" << "pending" << true;
+    QTest::newRow("new mask alone") << "2.0.0.21" << "255.255.0.0" << "pending" << true;
+    QTest::newRow("nothing new") << "2.0.0.21" << "255.0.0.0" << "plain" << false;
+    // Read as decimal, as Apply reads it.
+    QTest::newRow("leading zeros") << "002.000.000.099" << "255.000.000.000" << "pending" << true;
+    QTest::newRow("the same mask written otherwise") << "2.0.0.21" << "255.000.0.0" << "plain" << false;
+}
+
+void TestEditing::ipDialogChanges()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, mark);
+    QFETCH(bool, applyEnabled);
+
+    select(table, {S1});
+    ipByDialog(S1, ip, mask);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(text(table, S1, RdmColumn::Ip), ip);
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), mark);
+    // The record keeps its address until Apply; the mask is what Apply sends.
+    QCOMPARE(access().rowDevices().value(S1).ipAddress, QStringLiteral("2.0.0.21"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, mask);
+    QCOMPARE(access().apply()->isEnabled(), applyEnabled);
+    QCOMPARE(access().reset()->isEnabled(), applyEnabled);
+}
+
+void TestEditing::ipDialogLeavesOneRowSelected()
+{
+    select(table, {S1, S2, S3});
+    ipByDialog(S2, QStringLiteral("2.0.0.99"), QStringLiteral("255.0.0.0"));
+    QCOMPARE(selectedRows(table), (QList<int>{S2}));
+    QCOMPARE(itemColumn(table, RdmColumn::Ip),
+             QStringLiteral("1=2.0.0.21/plain 2=2.0.0.99/pending 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain"));
+}
+
+void TestEditing::ipBackToBaselineIsPlain()
+{
+    select(table, {S1});
+    ipByDialog(S1, QStringLiteral("2.0.0.99"), QStringLiteral("255.0.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
+    answerer->clear();
+    ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.0.0.0"));
+    QCOMPARE(text(table, S1, RdmColumn::Ip), QStringLiteral("2.0.0.21"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
+}
+
+void TestEditing::ipWithoutRecord()
+{
+    answerer->answer(QMessageBox::Ok);
+    access().rowDevices().remove(S2);
+    select(table, {S2});
+    doubleClick(table, S2, col(RdmColumn::Ip));
+    QTRY_COMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().at(0).title, QStringLiteral("Error"));
+    QCOMPARE(answerer->seen().at(0).text, QStringLiteral("Device information not found for the selected row."));
+    QCOMPARE(answerer->seen().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(itemMark(item(table, S2, RdmColumn::Ip)), QStringLiteral("plain"));
+}
+
+CORVANE_TEST_MAIN(TestEditing)
+#include "test_editing.moc"
