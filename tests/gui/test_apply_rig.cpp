@@ -78,6 +78,7 @@ private slots:
     void protocolOnly();
     void allNineKindsInOneRow();
     void threeSelectedRowsGetTheUniverse();
+    void fixedAddressesReachTheFixtures();
     void resetThenApplySendsOnlyWhatWasChosen();
     void identifyFollowsTheNewAddress();
     void entriesShowTheNewAddressAndValues();
@@ -85,6 +86,8 @@ private slots:
 private:
     // Gives row `row` a new address and mask through the IP dialog.
     void changeNetwork(int row, const QString& ip, const QString& mask);
+    // Double-clicks a cell whose dialog the answerer handles.
+    void doubleClick(int row, RdmColumn column);
     // Everything sent so far has reached the simulator.
     void settle();
 
@@ -147,12 +150,16 @@ void TestApplyRig::changeNetwork(int row, const QString& ip, const QString& mask
         QPushButton* ok = d->findChild<QPushButton*>("okButton");
         QTimer::singleShot(0, ok, [ok] { ok->click(); });
     });
+    doubleClick(row, RdmColumn::Ip);
+}
+
+void TestApplyRig::doubleClick(int row, RdmColumn column)
+{
     const int seen = int(answerer->seen().size());
-    const QPoint p = [this, row] {
-        const QModelIndex index = t->model()->index(row, col(RdmColumn::Ip));
-        t->scrollTo(index);
-        return t->visualRect(index).center();
-    }();
+    const QModelIndex index = t->model()->index(row, col(column));
+    t->scrollTo(index);
+    const QPoint p = t->visualRect(index).center();
+    // As the platform delivers it: only the first press toggles the row.
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, p);
@@ -253,6 +260,33 @@ void TestApplyRig::threeSelectedRowsGetTheUniverse()
     // The others kept theirs.
     QCOMPARE(rig.fixture("2.0.0.12").value("portAddress").toInt(), 0);
     QCOMPARE(arrivals(rig.journal(), QString()).size(), 3);
+}
+
+void TestApplyRig::fixedAddressesReachTheFixtures()
+{
+    // The address dialog's fixed address, on a yellow ground until applied.
+    select(t, {spot10, spot11});
+    answerer->handleDialog([](QDialog* d) {
+        d->findChild<QLineEdit*>("addressEdit")->setText("250");
+        QPushButton* ok = d->findChild<QPushButton*>("addressApplyButton");
+        QTimer::singleShot(0, ok, [ok] { ok->click(); });
+    });
+    doubleClick(spot11, RdmColumn::Address);
+    for (int row : {spot10, spot11}) {
+        QCOMPARE(text(t, row, RdmColumn::Address), QStringLiteral("250"));
+        QCOMPARE(item(t, row, RdmColumn::Address)->background().color(), QColor(Qt::yellow));
+    }
+    applyAndWait(a);
+    settle();
+
+    for (const QString ip : {"2.0.0.10", "2.0.0.11"})
+        QCOMPARE(rig.fixture(ip).value("startAddress").toInt(), 250);
+    QCOMPARE(describeAll(arrivals(rig.journal(), QString())), (QStringList{"ArtRdm 0x00f0", "ArtRdm 0x00f0"}));
+    // Once in the fixture, the value is green on the table's own ground.
+    for (int row : {spot10, spot11}) {
+        QCOMPARE(itemMark(item(t, row, RdmColumn::Address)), QStringLiteral("applied"));
+        QCOMPARE(a.baseline().value({row, col(RdmColumn::Address)}), QVariant(250));
+    }
 }
 
 void TestApplyRig::resetThenApplySendsOnlyWhatWasChosen()
