@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "apply-plan.h"
 #include "device-info.h"
 #include "firmware-output.h"
 
@@ -185,6 +186,23 @@ private:
 private slots:
     void onTableResetButtonClicked();
     void onTablePatchButtonClicked();
+
+private:
+    // One step of an apply walk over the row numbers taken at the click: the
+    // row at `position`, then the next one 50 ms later.
+    void applyStep(const QList<int>& rows, int position);
+    // Sends the row's edited cells and marks them applied or failed.
+    void applyRow(int row);
+    applyplan::RowCells applyCells(int row) const;
+    bool sendChange(DeviceInfo& record, const applyplan::Step& step);
+    void markSent(int row, const applyplan::Step& step, const DeviceInfo& record, bool sent);
+    // Applied values become the baseline, then every cell, and the record,
+    // go back to it. Nothing is copied to the other selected rows.
+    void resetRow(int row, const QList<DeviceInfo>& known);
+    void adoptAppliedValue(int row, int column);
+    void resetCell(int row, int column);
+    // The cached list of the interface entry whose fixtures the table shows.
+    QList<DeviceInfo>* shownDevicesCache();
 
     // ---- Reorder mode (MainWindow-reorder.cpp) ----
 private slots:
