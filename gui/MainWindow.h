@@ -212,9 +212,20 @@ private slots:
     void deactivateRearrangeMode();
 
 private:
+    // The information box shown before entering; remembers "Don't show again".
+    void showRearrangeInfo();
+    // The controls that reorder mode switches off, besides tab 1.
+    QList<QWidget*> rearrangeLockedControls() const;
+    void setCellWidgetsEnabled(bool enabled);
+    // One change handler per combo box and check box, bound to its row's number now.
+    void bindRowHandlers();
+
     bool rearrangeModeActive = false;
     QMap<QString, QMap<int, QVariant>> savedRowState;  // CellSnapshot of every cell, by row key
     bool showRearrangeInfoDialog = true;
+    // The row keys in table order as entering or the last drop left them: the
+    // baseline moves from these rows to the rows that show the same key after a drop.
+    QStringList rearrangeRowKeys;
 
     // ---- Firmware tab (MainWindow-firmware.cpp) ----
 private slots:
