@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "apply-plan.h"
 #include "device-info.h"
 #include "firmware-output.h"
 
@@ -186,6 +187,23 @@ private slots:
     void onTableResetButtonClicked();
     void onTablePatchButtonClicked();
 
+private:
+    // One step of an apply walk over the row numbers taken at the click: the
+    // row at `position`, then the next one 50 ms later.
+    void applyStep(const QList<int>& rows, int position);
+    // Sends the row's edited cells and marks them applied or failed.
+    void applyRow(int row);
+    applyplan::RowCells applyCells(int row) const;
+    bool sendChange(DeviceInfo& record, const applyplan::Step& step);
+    void markSent(int row, const applyplan::Step& step, const DeviceInfo& record, bool sent);
+    // Applied values become the baseline, then every cell, and the record,
+    // go back to it. Nothing is copied to the other selected rows.
+    void resetRow(int row, const QList<DeviceInfo>& known);
+    void adoptAppliedValue(int row, int column);
+    void resetCell(int row, int column);
+    // The cached list of the interface entry whose fixtures the table shows.
+    QList<DeviceInfo>* shownDevicesCache();
+
     // ---- Reorder mode (MainWindow-reorder.cpp) ----
 private slots:
     void onRearrangeButtonClicked();
@@ -194,9 +212,20 @@ private slots:
     void deactivateRearrangeMode();
 
 private:
+    // The information box shown before entering; remembers "Don't show again".
+    void showRearrangeInfo();
+    // The controls that reorder mode switches off, besides tab 1.
+    QList<QWidget*> rearrangeLockedControls() const;
+    void setCellWidgetsEnabled(bool enabled);
+    // One change handler per combo box and check box, bound to its row's number now.
+    void bindRowHandlers();
+
     bool rearrangeModeActive = false;
     QMap<QString, QMap<int, QVariant>> savedRowState;  // CellSnapshot of every cell, by row key
     bool showRearrangeInfoDialog = true;
+    // The row keys in table order as entering or the last drop left them: the
+    // baseline moves from these rows to the rows that show the same key after a drop.
+    QStringList rearrangeRowKeys;
 
     // ---- Firmware tab (MainWindow-firmware.cpp) ----
 private slots:

@@ -1,4 +1,3 @@
-#include <QRegularExpression>
 #include <QtTest>
 
 #include <QJsonArray>
@@ -148,17 +147,71 @@ QString progressText(const QSignalSpy& spy)
     return out.join(' ');
 }
 
+int pollsIn(const QList<QJsonObject>& journal, const QString& ip)
+{
+    int n = 0;
+    for (const QJsonObject& e : journal)
+        n += (e.value("dir").toString() == "in" && e.value("ip").toString() == ip
+              && e.value("kind").toString() == "ArtPoll")
+                 ? 1
+                 : 0;
+    return n;
+}
+
+// Whether the fixture has sent an ArtPollReply since its poll number `poll` (1-based).
+bool answeredPoll(const QList<QJsonObject>& journal, const QString& ip, int poll)
+{
+    int polls = 0;
+    for (const QJsonObject& e : journal) {
+        if (e.value("ip").toString() != ip)
+            continue;
+        const QString dir = e.value("dir").toString();
+        const QString kind = e.value("kind").toString();
+        if (dir == "in" && kind == "ArtPoll")
+            ++polls;
+        else if (dir == "out" && kind == "ArtPollReply" && polls >= poll)
+            return true;
+    }
+    return false;
+}
+
 struct Engine {
     RdmDiscovery engine;
     QSignalSpy progress{&engine, &RdmDiscovery::discoveryProgressUpdated};
     QSignalSpy found{&engine, &RdmDiscovery::devicesDiscovered};
-    explicit Engine(RigClient& rig)
+    RigClient& rig;
+    explicit Engine(RigClient& r) : rig(r)
     {
         engine.interfaceName = rig.pcIface();
         engine.setNicIpAddress(rig.pcIp());
     }
     QList<DeviceInfo> list(int i) const { return found.at(i).at(0).value<QList<DeviceInfo>>(); }
+
+    // Starts a discovery and holds the event loop until each of `answering`
+    // has sent its poll reply: they all wait in the engine's sockets when the
+    // 100 ms poll window ends, however slowly a loaded machine runs the
+    // simulator. False when one never answers.
+    bool start(const QStringList& answering)
+    {
+        const QList<QJsonObject> before = rig.journal();
+        QList<int> polls;
+        for (const QString& ip : answering)
+            polls << pollsIn(before, ip) + 1;
+        engine.startDiscoveryProcess();
+        bool ok = false;
+        rig.waitJournal(
+            [&](const QList<QJsonObject>& journal) {
+                for (int i = 0; i < answering.size(); ++i)
+                    if (!answeredPoll(journal, answering.at(i), polls.at(i)))
+                        return false;
+                return true;
+            },
+            30000, &ok);
+        return ok;
+    }
 };
+
+constexpr const char* NoPollReply = "a fixture never answered the poll";
 
 } // namespace
 
@@ -244,21 +297,14 @@ void TestDiscoveryRig::discoversComplete()
     rig.clearJournal();
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QStringList answering;
+    for (const QJsonValue& f : fixtures)
+        answering << f["ip"].toString();
+    QVERIFY2(e.start(answering), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 15000);
-    if (!progress.isEmpty()) {
-        // One signal per step of each fixture, whatever the machine's load.
-        static const QRegularExpression total(QStringLiteral("/\\d+"));
-        QCOMPARE(QString(progressText(e.progress)).remove(total), QString(progress).remove(total));
-        // The totals are exact when every poll reply came within the 100 ms window; on a
-        // loaded machine a late reply joins the list afterwards and raises the total.
-        const int finalTotal = e.progress.last().at(1).toInt();
-        QCOMPARE(finalTotal, int(fixtures.size()));
-        if (e.progress.first().at(1).toInt() == finalTotal)
-            QCOMPARE(progressText(e.progress), progress);
-        else
-            qInfo("a poll reply came after the poll window; totals not compared");
-    }
+    // One signal per step of each fixture; every poll reply was in when the window closed.
+    if (!progress.isEmpty())
+        QCOMPARE(progressText(e.progress), progress);
 
     const QList<DeviceInfo> list = e.list(0);
     QCOMPARE(list.size(), expected.size());
@@ -288,7 +334,16 @@ void TestDiscoveryRig::discoversComplete()
     QCOMPARE(e.found.size(), 1);
     if (!checkRequests)
         return;
-    const QList<QJsonObject> journal = rig.journal();
+    // The answers to the last repeats may still wait in the simulator, as late
+    // as a loaded machine makes them.
+    const QList<QJsonObject> journal = rig.waitJournal([&](const QList<QJsonObject>& entries) {
+        for (const QJsonValue& x : expected) {
+            const QString ip = x["ip"].toString();
+            if (countOut(entries, ip, "ArtRdm") < countIn(entries, ip, "ArtRdm"))
+                return false;
+        }
+        return true;
+    }, 30000);
     for (const QJsonValue& x : expected) {
         const QString ip = x["ip"].toString();
         const int n = x["personalities"].toInt();
@@ -325,7 +380,7 @@ void TestDiscoveryRig::noFixture()
     QElapsedTimer clock;
     clock.start();
     e.engine.startDiscoveryProcess();
-    QVERIFY(e.found.wait(3000));
+    QVERIFY(e.found.wait(15000));
     // It waited for the poll window and then ended the normal way, not by a give-up.
     QVERIFY2(clock.elapsed() >= 95, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(log.has("Discovery Complete1:"));
@@ -350,7 +405,7 @@ void TestDiscoveryRig::nodeIgnoringIpProgFirst()
     rig.clearJournal();
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.50", "2.0.0.51", "2.0.0.52"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 20000);
     QVERIFY(log.has("No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.50\" . Keeping subnet mask "
                     "255.0.0.0 and asking for its RDM devices."));
@@ -400,7 +455,7 @@ void TestDiscoveryRig::silentNodeBeforeFixture()
     rig.clearJournal();
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.55", "2.0.0.56"}), NoPollReply);
     // Ends by itself: nobody presses stop.
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 40000);
     QVERIFY2(log.has(giveUp), qPrintable(log.lines().filter("seconds").join('\n')));
@@ -425,12 +480,14 @@ void TestDiscoveryRig::rdmFallsSilentHalfway()
     const QJsonObject quiet = fixture("2.0.0.58", "7ff0:00000058", {"Q1", "Q2", "Q3"}, 10);
     const QJsonObject c = fixture("2.0.0.59", "7ff0:00000059", {"C1", "C2"}, 20);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{a, quiet, c}}}), qPrintable(rig.lastError()));
-    // Answers DEVICE_INFO, the model, the two settings and one description, then nothing.
-    QVERIFY(rig.setFault("2.0.0.58", QJsonObject{{"reply", "ArtRdm"}, {"drop", true}, {"skip", 5}}));
+    // Answers DEVICE_INFO, the model, the two settings and one description, then
+    // nothing. Counted by PID: a loaded machine may have a request repeated
+    // before its answer came, and the fixture answers each copy.
+    QVERIFY(rig.setFault("2.0.0.58", QJsonObject{{"reply", "ArtRdm"}, {"pid", 0x00E1}, {"drop", true}, {"skip", 1}}));
     rig.clearJournal();
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.57", "2.0.0.58", "2.0.0.59"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 20000);
     QVERIFY2(log.has("No ArtRdm reply received for 3 seconds for device with IP: \"2.0.0.58\" to PID \"00E1\" . "
                      "Its record is left out; going on with the next device."),
@@ -468,7 +525,7 @@ void TestDiscoveryRig::nodeRepeatingItsPollReply()
     QVERIFY(rig.setFault("2.0.0.65", QJsonObject{{"unsolicitedMs", 10}, {"to", to}}));
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.65", "2.0.0.66"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 15000);
     QVERIFY(rig.clearFaults());
     // The repeats reached the engine and added nothing.
@@ -514,7 +571,7 @@ void TestDiscoveryRig::limitedBroadcastReplies()
     rig.clearJournal();
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.68", "2.0.0.69"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
     const QList<DeviceInfo> list = e.list(0);
     QCOMPARE(list.size(), 2);
@@ -542,7 +599,7 @@ void TestDiscoveryRig::limitedBroadcastFromAnotherNetworkIgnored()
     QVERIFY(rig.setFault("2.0.0.70", QJsonObject{{"reply", "ArtPollReply"}, {"fromIp", "10.0.0.70"}}));
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.70"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 5000);
     QVERIFY(e.list(0).isEmpty());
     QVERIFY2(log.has("Ignored broadcast from \"10.0.0.70\" outside the interface's network."),
@@ -568,7 +625,7 @@ void TestDiscoveryRig::stopDuringThirdDescription()
         if (current == 2 && ++stepsOfB == 9)
             QTimer::singleShot(0, &e.engine, [&] { e.engine.stopDiscovery(); });
     });
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.60", "2.0.0.61", "2.0.0.62"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
     QVERIFY(log.has("Stopped listening for discovery packets."));
 
@@ -596,27 +653,43 @@ void TestDiscoveryRig::restartAfterStopWithLateReply()
     DebugLines log;
     const QJsonObject a = fixture("2.0.0.70", "7ff0:00000070", {"R1", "R2"}, 0);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{a}}}), qPrintable(rig.lastError()));
-    // The model answer arrives 60 ms late: after the restart, inside the new poll window.
-    QVERIFY(rig.setFault("2.0.0.70", QJsonObject{{"pid", 0x0080}, {"delayMs", 60}, {"times", 1}}));
+    // The model answer comes late: held back by the fixture and sent after the
+    // restart, inside the new poll window.
+    QVERIFY(rig.setFault("2.0.0.70", QJsonObject{{"pid", 0x0080}, {"drop", true}, {"times", 1}}));
     rig.clearJournal();
 
     Engine e(rig);
     int steps = 0;
+    bool restarted = false;
+    bool lateAnswerSent = false;
     QObject::connect(&e.engine, &RdmDiscovery::discoveryProgressUpdated, &e.engine, [&](int, int) {
         // Step 4 is the model description request of the first run.
         if (++steps == 4)
             QTimer::singleShot(0, &e.engine, [&] {
                 e.engine.stopDiscovery();
                 log.clear();
-                e.engine.startDiscoveryProcess();
+                restarted = e.start({"2.0.0.70"});
+                // The new window is still open: the event loop has not run since the poll.
+                QString held;
+                rig.waitJournal([&](const QList<QJsonObject>& journal) {
+                    for (const QJsonObject& entry : journal)
+                        if (entry.value("dir").toString() == "drop" && entry.value("kind").toString() == "ArtRdm")
+                            held = entry.value("hex").toString();
+                    return !held.isEmpty();
+                }, 30000);
+                lateAnswerSent = !held.isEmpty()
+                                 && rig.send(QJsonObject{{"kind", "raw"}, {"ip", "2.0.0.70"}, {"to", rig.pcIp()},
+                                                         {"hex", held}});
             });
     });
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.70"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 2, 10000);
+    QVERIFY2(restarted, NoPollReply);
+    QVERIFY2(lateAnswerSent, qPrintable(rig.lastError()));
     QTest::qWait(300);
     QCOMPARE(e.found.size(), 2);
-    // The late answer left the fixture after the second poll had reached it, so
-    // it came in during the new run's poll window, and was dropped there.
+    // The late answer left the fixture after the second poll had reached it and
+    // came in during the new run's poll window, where it was dropped.
     QVERIFY2(log.has("skipping phases."), qPrintable(log.lines().join('\n')));
     const QList<QJsonObject> journal = rig.journal();
     int polls = 0;
@@ -646,20 +719,20 @@ void TestDiscoveryRig::broadcastTableOfDevices()
     loud.insert("mask", "255.0.0.0");
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{loud}}}), qPrintable(rig.lastError()));
     // The simulator answers an ArtTodControl by unicast: drop those answers and
-    // have the fixture broadcast its table every 20 ms instead, for 4 s. Only
-    // the copy that follows the engine's ArtTodControl may count.
+    // have the fixture broadcast its table every 20 ms instead, until it is
+    // removed. Only the copy that follows the engine's ArtTodControl may count.
     QVERIFY(rig.setFault("2.0.0.80", QJsonObject{{"reply", "ArtTodData"}, {"drop", true}}));
     const QByteArray table = replies::todData({QStringLiteral("7ff000000080")}, 0x123);
     QVERIFY2(rig.send(QJsonObject{{"kind", "raw"},
                                   {"ip", "2.0.0.80"},
                                   {"to", "2.255.255.255"},
-                                  {"count", 200},
+                                  {"count", 1000000},
                                   {"intervalMs", 20},
                                   {"hex", QString::fromLatin1(table.toHex())}}),
              qPrintable(rig.lastError()));
 
     Engine e(rig);
-    e.engine.startDiscoveryProcess();
+    QVERIFY2(e.start({"2.0.0.80"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 10000);
     // Removing the fixture ends its broadcasts.
     const QList<QJsonObject> journal = rig.journal();

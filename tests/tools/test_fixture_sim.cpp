@@ -66,8 +66,10 @@ private:
         QUdpSocket* s = fromOther ? other : sock;
         QCOMPARE(s->writeDatagram(d, QHostAddress(to), 6454), qint64(d.size()));
     }
-    // Everything that reaches port 6454 of the pc side within ms, or until n arrived.
-    QList<QNetworkDatagram> receive(int n, int ms = 1500, QUdpSocket* from = nullptr)
+    // Everything that reaches port 6454 of the pc side within ms, or until n
+    // arrived. Where n are expected, ms only guards against a hang: a loaded
+    // machine runs the simulator late.
+    QList<QNetworkDatagram> receive(int n, int ms = 15000, QUdpSocket* from = nullptr)
     {
         QUdpSocket* sock = from ? from : this->sock;
         QList<QNetworkDatagram> out;
@@ -185,7 +187,7 @@ private slots:
         QVERIFY(any.bind(QHostAddress::AnyIPv4, 6454, QUdpSocket::ShareAddress));
         send(poll22(), QString::fromLatin1(kFixture));
         QVERIFY(receive(1, 100, &any).isEmpty()); // not before its delay
-        const auto got = receive(1, 1500, &any);
+        const auto got = receive(1, 15000, &any);
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].destinationAddress(), QHostAddress(QStringLiteral("2.255.255.255")));
         const auto out = rig.journal();
@@ -220,7 +222,7 @@ private slots:
         QVERIFY(limited.bind(QHostAddress(QHostAddress::Broadcast), 6454, QUdpSocket::ShareAddress));
         QVERIFY(directed.bind(QHostAddress(QStringLiteral("2.255.255.255")), 6454, QUdpSocket::ShareAddress));
         send(request);
-        const auto got = receive(1, 1500, &limited);
+        const auto got = receive(1, 15000, &limited);
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].data().size(), size);
         QCOMPARE(got[0].destinationAddress(), QHostAddress(QHostAddress::Broadcast));
@@ -642,7 +644,8 @@ private slots:
         QVERIFY(rig.setFault(QString::fromLatin1(kFixture), {{"drop", true}, {"times", 2}}));
         for (int i = 0; i < 3; ++i)
             send(poll22());
-        QCOMPARE(receive(3, 500).size(), 1);
+        QCOMPARE(receive(1).size(), 1);
+        QVERIFY(receiveNone().isEmpty());
         QVERIFY(rig.setFault(QString::fromLatin1(kFixture), {{"drop", true}}));
         QVERIFY(rig.clearFaults());
         send(poll22());
@@ -670,7 +673,7 @@ private slots:
         // Sent count times at the interval, however many.
         QVERIFY(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 40},
                           {"intervalMs", 2}, {"slots", 24}}));
-        const auto got = receive(40, 5000);
+        const auto got = receive(40, 30000);
         QCOMPARE(got.size(), 40);
         QVERIFY(receiveNone().isEmpty());
     }

@@ -1,11 +1,13 @@
 // tools/rig itself: runs a probe on the pc side of the twelve-fixture rig and
 // checks that it leaves no namespace, process or folder behind.
 
+#include "rig-client.h"
 #include "test-main.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -21,7 +23,22 @@
 
 namespace {
 
-// Pc side: one ArtPoll, then count the fixtures that answer within a second.
+// Whether the simulator has handed the poll to every fixture it has; each
+// answers at once, so every answer has then been sent.
+bool pollTakenByAll(RigClient& sim)
+{
+    const qsizetype fixtures = sim.state().value(QStringLiteral("fixtures")).toArray().size();
+    qsizetype taken = 0;
+    for (const QJsonObject& e : sim.journal())
+        taken += e.value(QStringLiteral("dir")).toString() == QLatin1String("in")
+                 && e.value(QStringLiteral("kind")).toString() == QLatin1String("ArtPoll");
+    return fixtures > 0 && taken >= fixtures;
+}
+
+// Pc side: one ArtPoll, then count the fixtures that answer. The simulator
+// takes its time on a loaded machine (seconds for 250 fixtures), so the probe
+// waits for it rather than for a clock; once it has answered, what it sent is
+// here or on the wire.
 int probe(const QString& mode, int expected)
 {
     if (mode == QLatin1String("--probe-iface")) {
@@ -43,16 +60,28 @@ int probe(const QString& mode, int expected)
     const QByteArray poll = QByteArray::fromHex("4172742d4e6574000020000e00000000000000f07ff07f");
     s.writeDatagram(poll, QHostAddress(QStringLiteral("2.255.255.255")), 6454);
     QSet<QString> seen;
-    QElapsedTimer t;
-    t.start();
-    // Generous under the sanitizer build; the loop ends as soon as every node has answered.
-    while (t.elapsed() < 6000 && seen.size() < expected) {
-        if (s.waitForReadyRead(50))
-            while (s.hasPendingDatagrams()) {
-                const QNetworkDatagram d = s.receiveDatagram();
-                if (d.data().size() == 239)
-                    seen.insert(d.senderAddress().toString());
-            }
+    auto take = [&] {
+        while (s.hasPendingDatagrams()) {
+            const QNetworkDatagram d = s.receiveDatagram();
+            if (d.data().size() == 239)
+                seen.insert(d.senderAddress().toString());
+        }
+    };
+    RigClient sim;
+    while (seen.size() < expected) {
+        if (s.waitForReadyRead(200)) {
+            take();
+            continue;
+        }
+        if (!sim.isAvailable()) {
+            printf("simulator gone: %s\n", qPrintable(sim.lastError()));
+            break;
+        }
+        if (pollTakenByAll(sim)) {
+            while (seen.size() < expected && s.waitForReadyRead(2000))
+                take();
+            break;
+        }
     }
     printf("replies %d\n", int(seen.size()));
     return seen.size() == expected ? 0 : 3;
@@ -91,7 +120,8 @@ class TestRigScript : public QObject
         if (!p.waitForStarted(5000))
             return r;
         r.pid = p.processId();
-        if (!p.waitForFinished(30000)) {
+        // Only a guard against a rig that hangs: a loaded machine may take long.
+        if (!p.waitForFinished(120000)) {
             p.terminate(); // the rig cleans up on SIGTERM
             p.waitForFinished(5000);
             r.err = QStringLiteral("the rig did not end in time\n");
@@ -162,7 +192,7 @@ private slots:
                                             QStringLiteral("--clear-groups"), rig(), rigFile("twelve.json"),
                                             QStringLiteral("--"), QCoreApplication::applicationFilePath(),
                                             QStringLiteral("--probe")});
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
         QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
         QVERIFY2(out.contains(QLatin1String("replies 12")), qPrintable(out));
@@ -180,13 +210,18 @@ private slots:
     void staleNamespacesOfAKilledRigGo()
     {
         // A rig killed outright leaves its namespaces; the next rig removes them.
-        const QString pc = QStringLiteral("corv-pc-99999999-1"), rg = QStringLiteral("corv-rig-99999999-1");
+        // No process has the id 99999999; the suffix keeps two runs of this
+        // test (two build folders at once) apart.
+        const QString tag = QStringLiteral("99999999-%1").arg(QCoreApplication::applicationPid());
+        const QString pc = QStringLiteral("corv-pc-") + tag, rg = QStringLiteral("corv-rig-") + tag;
         for (const QString& n : {pc, rg})
             QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), n}), 0);
         const Run r = run({QStringLiteral("--"), QStringLiteral("true")});
         QCOMPARE(r.status, 0);
-        for (const QString& line : netnsList())
-            QVERIFY2(!line.startsWith(pc) && !line.startsWith(rg), qPrintable(line));
+        for (const QString& line : netnsList()) {
+            const QString name = line.section(QLatin1Char(' '), 0, 0);
+            QVERIFY2(name != pc && name != rg, qPrintable(line));
+        }
     }
 
     void exitStatusIsTheCommands_data()
@@ -195,7 +230,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("success") << QStringLiteral("exit 0") << 0;
         QTest::newRow("failure") << QStringLiteral("exit 7") << 7;
-        QTest::newRow("background child left behind") << QStringLiteral("sleep 60 & exit 0") << 0;
+        QTest::newRow("background child left behind") << QStringLiteral("sleep 600 & exit 0") << 0;
     }
     void exitStatusIsTheCommands()
     {
@@ -211,12 +246,12 @@ private slots:
     {
         QProcess p;
         p.start(rig(), {rigFile("one.json"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("echo started; exec sleep 60")});
+                        QStringLiteral("echo started; exec sleep 600")});
         QVERIFY(p.waitForStarted(5000));
-        QVERIFY(p.waitForReadyRead(10000)); // the command runs
+        QVERIFY(p.waitForReadyRead(120000)); // the command runs
         const qint64 pid = p.processId();
         p.terminate();
-        QVERIFY2(p.waitForFinished(10000), "the rig waited for its command");
+        QVERIFY2(p.waitForFinished(120000), "the rig waited for its command");
         QCOMPARE(p.exitCode(), 143);
         verifyNoNamespaceOf(pid);
     }

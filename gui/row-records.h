@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+#include "apply-plan.h"
+#include "device-info.h"
+
+// The records behind the device table's rows, found by the fixture's UID:
+// re-keyed to the rows before Apply, and kept in step with the interface
+// entry's cached list as changes are applied.
+namespace rowrecords {
+
+// The record of each row, following its UID (`rowUids[r]` is the text of row
+// r's UID item, none when the row has no such item). A row whose own record
+// carries its UID keeps it; another row takes the last record with that UID,
+// in row order (never for an empty UID). Rows without a UID item or without a
+// matching record get none.
+QMap<int, DeviceInfo> rekeyByUid(const QMap<int, DeviceInfo>& records,
+                                 const QList<std::optional<QString>>& rowUids);
+
+// Copies into `cached` what the applied change handed to the fixture, taken
+// from the row's record after the operation. An ArtAddress carries both names
+// and the universe of the record, whatever its command.
+void copyApplied(DeviceInfo& cached, const DeviceInfo& record, const applyplan::Step& step);
+
+// The same for every record of the list with the record's UID; false when
+// there is none. Records without a UID are never matched.
+bool updateCachedList(QList<DeviceInfo>& cached, const DeviceInfo& record, const applyplan::Step& step);
+
+// The record with this UID in the list, or none.
+std::optional<DeviceInfo> findByUid(const QList<DeviceInfo>& list, const QString& uid);
+
+} // namespace rowrecords

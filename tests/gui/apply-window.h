@@ -1,0 +1,241 @@
+#pragma once
+
+// The real window for the apply and reset tests: its private state, the marks
+// of its cells, the trace lines it writes, and the user's gestures.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "DraggableTableWidget.h"
+#include "MainWindow.h"
+#include "change-marks.h"
+#include "rdm-columns.h"
+#include "rdm-discovery.h"
+#include "rdm-table-roles.h"
+
+struct MainWindowTestAccess {
+    MainWindow* w;
+
+    DraggableTableWidget* table() const { return w->deviceTable; }
+    QPushButton* apply() const { return w->applyButton; }
+    QPushButton* reset() const { return w->resetButton; }
+    QPushButton* identify() const { return w->identifyButton; }
+    QComboBox* nics() const { return w->nicComboBox; }
+    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
+    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
+    QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
+    bool discoveryRunning() const { return w->discoveryRunning; }
+
+    // A discovery result for the current interface entry, delivered through
+    // the engine's signal as at the end of a discovery.
+    void show(const QList<DeviceInfo>& devices)
+    {
+        w->discoveryNicText = w->nicComboBox->currentText();
+        w->discoveryRunning = true;
+        w->discoveryClock.invalidate();
+        emit w->rdmDiscovery->devicesDiscovered(devices);
+    }
+};
+
+namespace applytest {
+
+// Every message logged while it lives; the apply walk's trace lines tell the
+// test where the walk is.
+class TraceCapture {
+public:
+    TraceCapture() : previous(qInstallMessageHandler(&TraceCapture::handler)) { lines().clear(); }
+    ~TraceCapture() { qInstallMessageHandler(previous); }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static int count(const QString& line) { return int(lines().count(line)); }
+    static QStringList matching(const QString& prefix)
+    {
+        QStringList out;
+        for (const QString& l : lines()) {
+            if (l.startsWith(prefix))
+                out << l;
+        }
+        return out;
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
+    QtMessageHandler previous;
+};
+
+inline const QString allRowsProcessed = QStringLiteral("All rows processed.");
+
+// Clicks "Apply Changes" and waits until the walk has passed every row.
+inline void applyAndWait(MainWindowTestAccess& a)
+{
+    const int before = TraceCapture::count(allRowsProcessed);
+    QVERIFY(a.apply()->isEnabled());
+    a.apply()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > before, 20000);
+}
+
+inline QTableWidgetItem* item(QTableWidget* t, int row, RdmColumn c) { return t->item(row, col(c)); }
+
+inline QString text(QTableWidget* t, int row, RdmColumn c)
+{
+    QTableWidgetItem* i = item(t, row, c);
+    return i ? i->text() : QStringLiteral("<no item>");
+}
+
+inline QComboBox* combo(QTableWidget* t, int row, RdmColumn c)
+{
+    return qobject_cast<QComboBox*>(t->cellWidget(row, col(c)));
+}
+
+inline QCheckBox* controlBox(QTableWidget* t, int row)
+{
+    return qobject_cast<QCheckBox*>(t->cellWidget(row, col(RdmColumn::CtrlChannel)));
+}
+
+// An item's look: "plain", "pending", "applied", "failed", "failed on red" or "other".
+inline QString itemMark(const QTableWidgetItem* i)
+{
+    if (!i)
+        return QStringLiteral("<no item>");
+    const QBrush fg = i->foreground();
+    const QBrush bg = i->background();
+    const int weight = i->font().weight();
+    if (fg.style() == Qt::NoBrush && bg.style() == Qt::NoBrush && weight == QFont::Normal)
+        return QStringLiteral("plain");
+    if (fg.style() != Qt::SolidPattern)
+        return QStringLiteral("other");
+    if (fg.color() == QColor(Qt::yellow) && weight == QFont::Bold && bg.style() == Qt::NoBrush)
+        return QStringLiteral("pending");
+    if (fg.color() == QColor(QStringLiteral("#00ff00")) && weight == QFont::Normal && bg.style() == Qt::NoBrush)
+        return QStringLiteral("applied");
+    if (fg.color() == QColor(Qt::red)) {
+        if (bg.style() == Qt::NoBrush)
+            return QStringLiteral("failed");
+        if (bg.style() == Qt::SolidPattern && bg.color() == QColor(Qt::red))
+            return QStringLiteral("failed on red");
+    }
+    return QStringLiteral("other");
+}
+
+inline QString widgetMark(const QString& sheet, bool checkBox)
+{
+    for (ChangeMark m : {ChangeMark::Plain, ChangeMark::Pending, ChangeMark::Applied, ChangeMark::Failed}) {
+        const QString expected = checkBox ? changemarks::checkBoxStyle(m) : changemarks::comboBoxStyle(m);
+        if (sheet == expected) {
+            switch (m) {
+            case ChangeMark::Plain: return QStringLiteral("plain");
+            case ChangeMark::Pending: return QStringLiteral("pending");
+            case ChangeMark::Applied: return QStringLiteral("applied");
+            case ChangeMark::Failed: return QStringLiteral("failed");
+            }
+        }
+    }
+    return QStringLiteral("other: ") + sheet;
+}
+
+inline QString comboMark(const QComboBox* c) { return c ? widgetMark(c->styleSheet(), false) : "<no combo>"; }
+inline QString boxMark(const QCheckBox* b) { return b ? widgetMark(b->styleSheet(), true) : "<no box>"; }
+
+// The mark of any cell of a row, by column.
+inline QString cellMark(QTableWidget* t, int row, RdmColumn c)
+{
+    QWidget* w = t->cellWidget(row, col(c));
+    if (auto* cb = qobject_cast<QComboBox*>(w))
+        return comboMark(cb);
+    if (auto* box = qobject_cast<QCheckBox*>(w))
+        return boxMark(box);
+    return itemMark(t->item(row, col(c)));
+}
+
+// Selects exactly these rows, as clicks would.
+inline void select(QTableWidget* t, const QList<int>& rows)
+{
+    t->clearSelection();
+    for (int r : rows)
+        t->selectRow(r);
+}
+
+// An edit of an item as a committed editor makes it: the table's signals live.
+inline void editItem(QTableWidget* t, int row, RdmColumn c, const QString& value)
+{
+    QTableWidgetItem* i = item(t, row, c);
+    QVERIFY(i);
+    i->setText(value);
+}
+
+// A choice in a combo box as the user makes it: its handler runs.
+inline void choose(QTableWidget* t, int row, RdmColumn c, int index)
+{
+    QComboBox* cb = combo(t, row, c);
+    QVERIFY(cb);
+    QVERIFY(index < cb->count());
+    cb->setCurrentIndex(index);
+}
+
+inline QString baselineText(MainWindowTestAccess& a, int row, RdmColumn c)
+{
+    return a.baseline().value({row, col(c)}).toString();
+}
+
+// The fields the table shows, of a record, in the form the table shows them.
+inline QStringList shownFields(const DeviceInfo& d)
+{
+    // Personality 0, or one past the list, shows the first entry.
+    const int personality =
+        d.currentPersonality != 0 && d.currentPersonality - 1 < d.personalityNames.size() ? d.currentPersonality : 1;
+    return {d.longName.isEmpty() ? d.shortName : d.longName,
+            d.ipAddress,
+            QString::number(d.universe),
+            d.protocol,
+            d.mergeMode,
+            QString::number(d.dmxStartAddress),
+            QString::number(d.failSafeMode < 4 ? d.failSafeMode : 0),
+            d.controlChannel == 1 ? "1" : "0",
+            QString::number(personality)};
+}
+
+// The same fields as a row of the table shows them now.
+inline QStringList shownFields(QTableWidget* t, int row)
+{
+    QComboBox* failSafe = combo(t, row, RdmColumn::FailSafe);
+    QCheckBox* box = controlBox(t, row);
+    return {text(t, row, RdmColumn::Name).trimmed(),
+            text(t, row, RdmColumn::Ip),
+            text(t, row, RdmColumn::Universe),
+            combo(t, row, RdmColumn::Protocol) ? combo(t, row, RdmColumn::Protocol)->currentText() : "<none>",
+            combo(t, row, RdmColumn::Merge) ? combo(t, row, RdmColumn::Merge)->currentText() : "<none>",
+            text(t, row, RdmColumn::Address),
+            failSafe ? QString::number(failSafe->currentIndex()) : "<none>",
+            box ? (box->isChecked() ? "1" : "0") : "<none>",
+            combo(t, row, RdmColumn::Personalities)
+                ? QString::number(combo(t, row, RdmColumn::Personalities)->currentIndex() + 1)
+                : "<none>"};
+}
+
+// Builds the window, lets its automatic first discovery run out, and shows
+// `devices` (when given). Callers check QTest::currentTestFailed() afterwards.
+inline void openWindow(MainWindow*& window, const QList<DeviceInfo>* devices = nullptr)
+{
+    window = new MainWindow;
+    window->resize(1600, 900);
+    window->show();
+    MainWindowTestAccess access{window};
+    // Armed after the window's own 100 ms start, so it fires after it.
+    bool started = false;
+    QTimer::singleShot(100, [&started] { started = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(started, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!access.discoveryRunning(), 60000);
+    if (devices)
+        access.show(*devices);
+}
+
+} // namespace applytest
