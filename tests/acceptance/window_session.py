@@ -304,6 +304,20 @@ class Session:
         win.select([])
         win.screenshot(os.path.join(self.shots, "rdm-devices-edited.png"))
 
+    def apply(self, what="the edits"):
+        """Apply: the fixtures end with exactly the edits made in the table, nothing else changed"""
+        win, rig = self.win, self.rig
+        want = {ip: dict(fields, **self.pending.get(ip, {})) for ip, fields in self.expected.items()}
+        win.press("Apply Changes")
+        rig.wait("%s applied" % what, lambda st: all(settings(st[ip]) == w for ip, w in want.items()))
+        # The walk is over when Apply greys out; nothing else arrives after it.
+        W.wait_for("Apply to grey out", lambda: not W.is_enabled(win.button("Apply Changes")))
+        time.sleep(1.0)
+        st = rig.state()
+        for ip, w in want.items():
+            expect(settings(st[ip]) == w, "%s holds %s, not %s" % (ip, settings(st[ip]), w))
+        self.expected, self.pending = want, {}
+
     def identify(self):
         """identify: the selected fixtures locate; all are normal again after it is switched off"""
         win, rig = self.win, self.rig
@@ -324,6 +338,35 @@ class Session:
         for ip, want in self.expected.items():
             expect(settings(st[ip]) == want, "identify changed %s: %s" % (ip, settings(st[ip])))
         win.select([])
+
+    def reorder(self):
+        """reorder a group by dragging, leave reorder mode, auto-address it again: the fixtures follow the new order"""
+        win = self.win
+        win.select([])
+        win.press("Reorder Devices")
+        win.answer("Reorder Mode Active", "OK")
+        win.button("Exit Reorder Mode")
+        _, members = win.group_rows(self.SPOT_GROUP)
+        before = [win.table.text(r, UID) for r in members]
+        # The last spot dragged onto the first one's row.
+        win.desktop.drag(*win.cell(members[-1], MAC), *win.cell(members[0], MAC))
+        _, members = win.group_rows(self.SPOT_GROUP)
+        W.wait_for("the spots in a new order",
+                   lambda: [win.table.text(r, UID) for r in members] not in ([], before))
+        after = [win.table.text(r, UID) for r in members]
+        expect(sorted(after) == sorted(before), "the group holds %s, not %s" % (after, before))
+        numbers = [d["number"] for d in win.device_rows()]
+        expect(numbers == [str(n) for n in range(1, 13)], "row numbers after the drop: %s" % numbers)
+        win.press("Exit Reorder Mode")
+        win.button("Reorder Devices")
+        order = self.auto_address(self.SPOT_GROUP, 201, 0)
+        expect(order == after, "addressed in the order %s, not %s" % (order, after))
+        self.apply("the addresses in the new order")
+        by_uid = {uid_of(f): f["ip"] for f in self.fixtures.values()}
+        addresses = [self.expected[by_uid[u]]["startAddress"] for u in after]
+        expect(addresses == sorted(addresses) and addresses[0] == 201,
+               "the fixtures hold %s in the new order" % addresses)
+        win.screenshot(os.path.join(self.shots, "rdm-devices-reordered.png"))
 
     def firmware_tab(self):
         """firmware tab: the path from the command line, detection, upload to two fixtures"""
@@ -396,7 +439,7 @@ class Session:
 
 
 STEPS = [Session.start_up, Session.rename, Session.universe, Session.addresses, Session.personality_and_ip,
-         Session.identify, Session.firmware_tab, Session.logging]
+         Session.apply, Session.identify, Session.reorder, Session.firmware_tab, Session.logging]
 
 
 def session(ctx):
