@@ -10,6 +10,6 @@ corvane_build build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [ "${1:-}" = "--demo" ]; then
     shift
-    exec tools/rig --demo tests/rigs/twelve.json -- build/normal/bin/corvane-gui "$@"
+    exec tools/rig --demo tests/rigs/demo.json -- build/normal/bin/corvane-gui "$@"
 fi
 exec build/normal/bin/corvane-gui "$@"

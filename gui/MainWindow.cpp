@@ -285,6 +285,7 @@ QWidget* MainWindow::buildRdmPage(const QSettings& settings)
     identifyButton->setIconSize(QSize(40, 40));
     identifyButton->setFixedSize(40, 40);
     identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(46,52,64);"));
+    identifyButton->setAccessibleName(QStringLiteral("Identify")); // icon only: named for screen readers
     connect(identifyButton, &QPushButton::clicked, this, &MainWindow::onIdentifyButtonClicked);
     titleRow->addWidget(identifyButton, 0, Qt::AlignRight);
     layout->addLayout(titleRow);

@@ -1,7 +1,9 @@
 # Sourced by run.sh and test.sh: installs, with apt-get, whatever of the build
 # and test tools is missing. Quick when everything is there.
 corvane_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-                  fonts-dejavu-core iproute2 ccache)
+                  fonts-dejavu-core iproute2 ccache
+                  # the acceptance test: an X server, X input, the accessibility bus
+                  xvfb xdotool dbus-daemon at-spi2-core python3-pyatspi)
 
 corvane_ensure_deps() {
     local missing=()

@@ -101,6 +101,8 @@ private slots:
         QTest::newRow("universe too big") << QJsonObject{{"ip", "2.0.0.1"}, {"universe", 16}} << "universe";
         QTest::newRow("personality beyond the list") << QJsonObject{{"ip", "2.0.0.1"}, {"personality", 2}} << "personality";
         QTest::newRow("bad firmware") << QJsonObject{{"ip", "2.0.0.1"}, {"firmware", "1.2"}} << "firmware";
+        QTest::newRow("RDM delay too long") << QJsonObject{{"ip", "2.0.0.1"}, {"rdmDelayMaxMs", 1001}} << "rdmDelayMaxMs";
+        QTest::newRow("ipProg not a flag") << QJsonObject{{"ip", "2.0.0.1"}, {"ipProg", "no"}} << "ipProg";
         QTest::newRow("unknown field") << QJsonObject{{"ip", "2.0.0.1"}, {"colour", "red"}} << "colour";
     }
     void rigFieldsRefused()

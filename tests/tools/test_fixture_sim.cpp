@@ -364,6 +364,47 @@ private slots:
         QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))["ip"].toString(), QString::fromLatin1(kFixture));
     }
 
+    void ipProgNotSupported()
+    {
+        QJsonObject f{{"ip", "2.0.0.10"}, {"ipProg", false}};
+        QVERIFY2(rig.loadJson({{"fixtures", QJsonArray{f}}}), qPrintable(rig.lastError()));
+        QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))["ipProg"].toBool(), false);
+        // Neither the query nor programming is answered, and nothing changes.
+        send(hx("4172742d4e657400 00f8 000e 0000 00 00 0200000a 00000000 1936 ffffffff 00000000"));
+        send(hx("4172742d4e657400 00f8 000e 0000 96 00 02000063 ffff0000 1936 02000001 00000000"));
+        QVERIFY(receiveNone().isEmpty());
+        const QJsonObject after = rig.fixture(QString::fromLatin1(kFixture));
+        QCOMPARE(after["ip"].toString(), QString::fromLatin1(kFixture));
+        QCOMPARE(after["mask"].toString(), QStringLiteral("255.0.0.0"));
+        int ignored = 0;
+        for (const QJsonObject& e : rig.journal())
+            ignored += e["dir"] == "in" && e["kind"] == "ArtIpProg" && e["note"] == "ArtIpProg not supported";
+        QCOMPARE(ignored, 2);
+        // Everything else is answered as before.
+        send(poll22());
+        QCOMPARE(receive(1).size(), 1);
+    }
+
+    void rdmDelay()
+    {
+        // Only RDM answers wait; the table of devices does not.
+        QJsonObject f{{"ip", "2.0.0.10"}, {"uid", "7ff0:0000000a"}, {"rdmDelayMs", 40}};
+        QVERIFY2(rig.loadJson({{"fixtures", QJsonArray{f}}}), qPrintable(rig.lastError()));
+        QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))["rdmDelayMs"].toInt(), 40);
+        send(hx(kGetDeviceInfo));
+        send(hx("4172742d4e657400 0082 000e 000000000000000000 00 01 00"));
+        QCOMPARE(receive(2).size(), 2);
+        QJsonObject rdmIn, todIn;
+        for (const QJsonObject& e : rig.journal()) {
+            if (e["dir"] == "in" && e["kind"] == "ArtRdm")
+                rdmIn = e;
+            if (e["dir"] == "in" && e["kind"] == "ArtTodControl")
+                todIn = e;
+        }
+        QCOMPARE(rdmIn["delayMs"].toInt(), 40);
+        QVERIFY(!todIn.contains("delayMs"));
+    }
+
     void address_data()
     {
         QTest::addColumn<QByteArray>("tail"); // NetSwitch .. Command, after the header

@@ -284,6 +284,14 @@ bool applyJsonToNode(NodeState& n, const QJsonObject& o, QString* error)
         } else if (k == QLatin1String("replyDelayMaxMs")) {
             if (!num(0, 1000)) return false;
             n.replyDelayMaxMs = int(x);
+        } else if (k == QLatin1String("rdmDelayMs")) {
+            if (!num(0, 60000)) return false;
+            n.rdmDelayMs = int(x);
+        } else if (k == QLatin1String("rdmDelayMaxMs")) {
+            if (!num(0, 1000)) return false;
+            n.rdmDelayMaxMs = int(x);
+        } else if (k == QLatin1String("ipProg")) {
+            if (!boolField(&n.ipProg)) return false;
         } else {
             return fail(k, QStringLiteral("unknown fixture field"));
         }
@@ -374,6 +382,9 @@ QJsonObject nodeToJson(const NodeState& n)
         {QStringLiteral("firmwareReply"), replyToText(n.firmwareReplyTo)},
         {QStringLiteral("replyDelayMs"), n.replyDelayMs},
         {QStringLiteral("replyDelayMaxMs"), n.replyDelayMaxMs},
+        {QStringLiteral("rdmDelayMs"), n.rdmDelayMs},
+        {QStringLiteral("rdmDelayMaxMs"), n.rdmDelayMaxMs},
+        {QStringLiteral("ipProg"), n.ipProg},
         {QStringLiteral("firmwareBytes"), n.lastFirmware.size()},
         {QStringLiteral("uploadActive"), n.upload.active},
         {QStringLiteral("uploadBlocks"), n.upload.blocks},

@@ -109,6 +109,9 @@ struct NodeState {
     ReplyTo firmwareReplyTo = ReplyTo::Unicast;
     int replyDelayMs = 0;       // fixed delay of every reply
     int replyDelayMaxMs = 0;    // random delay up to this, at most 1000 (the node's own spread)
+    int rdmDelayMs = 0;         // fixed delay of every RDM answer (the time a DMX line takes)
+    int rdmDelayMaxMs = 0;      // random delay up to this on top, at most 1000
+    bool ipProg = true;         // false: ArtIpProg is neither answered nor applied
     QByteArray lastFirmware;
     FirmwareSession upload;
 

@@ -475,7 +475,12 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
                 delay += int(QRandomGenerator::global()->bounded(f->n.replyDelayMaxMs + 1));
         }
         break;
-    case OpIpProg: reply = handleIpProg(f->n, d, &note); break;
+    case OpIpProg:
+        if (f->n.ipProg)
+            reply = handleIpProg(f->n, d, &note);
+        else
+            note = QStringLiteral("ArtIpProg not supported");
+        break;
     case OpAddress: reply = handleAddress(f->n, d, &note); break;
     case OpTodControl:
         reply = handleTodControl(f->n, d, f->n.rdmDevices && !emptyTod, &note);
@@ -490,6 +495,9 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
             note = QStringLiteral("no RDM device");
         else
             reply = handleRdm(f->n, d, rdmOpt, &note);
+        delay = f->n.rdmDelayMs;
+        if (f->n.rdmDelayMaxMs > 0)
+            delay += int(QRandomGenerator::global()->bounded(f->n.rdmDelayMaxMs + 1));
         break;
     case OpFirmwareMaster: {
         const QByteArray keepFirmware = f->n.lastFirmware;
@@ -525,6 +533,8 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
                                   quint16(dg.destinationPort()), d);
     if (!note.isEmpty())
         e.insert(QStringLiteral("note"), note);
+    if (reply && delay > 0)
+        e.insert(QStringLiteral("delayMs"), delay);
     journal(e);
     journalState(f, before);
 
