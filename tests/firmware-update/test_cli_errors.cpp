@@ -11,8 +11,6 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 namespace {
 const QByteArray kBanner = "# Lumivex Art-Net Fixture Firmware Update Utility (version 0.7 Win32)\n";
 const QByteArray kHelp =
@@ -45,7 +43,7 @@ void TestCliErrors::initTestCase()
     QVERIFY(writeFile(QStringLiteral("short.alf"), QByteArray(100, 'x')));
     // Opening a FIFO for reading waits for a writer; none ever comes.
     QFile::remove(QStringLiteral("pipe.alf"));
-    QCOMPARE(::mkfifo("pipe.alf", 0600), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {QStringLiteral("pipe.alf")}), 0);
     QVERIFY(QDir().mkpath(QStringLiteral("folder.alf")));
     // A header announcing 0xFFFFFFFF words: the upload's 32-bit length of the
     // whole file would wrap. No 8 GiB file is needed to show the refusal.

@@ -2,6 +2,7 @@
 // checks that it leaves no namespace, process or folder behind.
 
 #include "rig-client.h"
+#include "rig-process.h"
 #include "test-main.h"
 
 #include <QDir>
@@ -15,9 +16,6 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,7 +54,7 @@ int probe(const QString& mode, int expected)
         return 4;
     // 250 answers at once overflow the default receive buffer.
     const int size = 4 << 20;
-    ::setsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+    rigprocess::forceReceiveBuffer(s.socketDescriptor(), size);
     const QByteArray poll = QByteArray::fromHex("4172742d4e6574000020000e00000000000000f07ff07f");
     s.writeDatagram(poll, QHostAddress(QStringLiteral("2.255.255.255")), 6454);
     QSet<QString> seen;
@@ -172,14 +170,14 @@ private slots:
             QVERIFY2(!line.startsWith(nsRig + QLatin1Char(' ')) && line != nsRig, qPrintable(line));
         }
         verifyNoNamespaceOf(r.pid);
-        QVERIFY2(::kill(pid_t(simPid), 0) != 0, "the simulator still runs");
+        QVERIFY2(!rigprocess::processExists(simPid), "the simulator still runs");
         QVERIFY2(!QFileInfo::exists(QFileInfo(control).path()), qPrintable(QFileInfo(control).path()));
     }
 
     void withoutRootThroughUserNamespace()
     {
         // As an unprivileged user the rig makes a user namespace of its own.
-        if (::geteuid() != 0)
+        if (!rigprocess::runningAsRoot())
             QSKIP("needs root to become another user");
         QProcess check;
         check.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),

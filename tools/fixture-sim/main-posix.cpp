@@ -1,5 +1,6 @@
 // fixture-sim: simulated Art-Net nodes with RDM responders, for tests only.
 // Runs inside the private network namespace that tools/rig creates; see README.md.
+// Its entry is POSIX throughout: signals, the namespace check, the process id.
 
 #include "simulator.h"
 
