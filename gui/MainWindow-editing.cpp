@@ -65,6 +65,10 @@ void MainWindow::onRdmTableItemChanged(QTableWidgetItem* item)
     case propagation::ItemEdit::Plain: {
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(item, column, ChangeMark::Plain);
+        // A plain cell sends nothing, so its record must not hold a copy either.
+        auto record = rowDevices.find(row);
+        if (record != rowDevices.end())
+            propagation::restoreRecordField(*record, column, discoveredValues.value(qMakePair(row, column)));
         return;
     }
     case propagation::ItemEdit::RestoreBaseline: {

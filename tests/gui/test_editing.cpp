@@ -104,6 +104,8 @@ private slots:
 
     void itemEdits_data();
     void itemEdits();
+    void copyTypedBackLeavesTheRecord_data();
+    void copyTypedBackLeavesTheRecord();
     void universeTypedInTheEditor();
     void nameEditorClosedWithoutTyping();
     void comboCopies_data();
@@ -247,6 +249,45 @@ void TestEditing::itemEdits()
         std::sort(s.begin(), s.end());
         return s;
     }());
+}
+
+void TestEditing::copyTypedBackLeavesTheRecord_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("copied");    // S2's record after the copy
+    QTest::addColumn<QString>("restored");  // and after its cell is back at its baseline
+
+    QTest::newRow("name") << col(RdmColumn::Name) << "Front"
+                          << "1=Test Spot 21 2=Front 3=Test Spot 23 5=Test Wash 31 6=Test Wash 32"
+                          << "1=Test Spot 21 2=Test Spot 22 3=Test Spot 23 5=Test Wash 31 6=Test Wash 32";
+    QTest::newRow("universe") << col(RdmColumn::Universe) << "12" << "1=1 2=12 3=3 5=3 6=0" << "1=1 2=2 3=3 5=3 6=0";
+    QTest::newRow("address") << col(RdmColumn::Address) << "300" << "1=21 2=300 3=23 5=31 6=32"
+                             << "1=21 2=22 3=23 5=31 6=32";
+}
+
+void TestEditing::copyTypedBackLeavesTheRecord()
+{
+    // A copy goes into the other row's record as well; once that row's cell
+    // is typed back to its baseline the record holds the fixture's value
+    // again, or the row's next ArtAddress would still carry the copy.
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, copied);
+    QFETCH(QString, restored);
+
+    select(table, {S1, S2});
+    table->item(S1, column)->setText(typed);
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), copied);
+    QCOMPARE(itemMark(table->item(S2, column)), QStringLiteral("pending"));
+
+    select(table, {S2});
+    table->item(S2, column)->setText(access().baseline().value({int(S2), column}).toString());
+    QCOMPARE(itemMark(table->item(S2, column)), QStringLiteral("plain"));
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), restored);
+    // The first row's own record waits for Apply, whatever its cell shows.
+    table->item(S1, column)->setText(access().baseline().value({int(S1), column}).toString());
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), restored);
 }
 
 void TestEditing::universeTypedInTheEditor()
