@@ -130,6 +130,8 @@ private slots:
     void ipDialogChanges();
     void ipDialogLeavesOneRowSelected();
     void ipBackToBaselineIsPlain();
+    void ipMaskComparedWithTheFixture();
+    void ipResetVoidsAWaitingMask();
     void ipWithoutRecord();
 
 private:
@@ -725,6 +727,62 @@ void TestEditing::ipBackToBaselineIsPlain()
     answerer->clear();
     ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.0.0.0"));
     QCOMPARE(text(table, S1, RdmColumn::Ip), QStringLiteral("2.0.0.21"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
+}
+
+void TestEditing::ipMaskComparedWithTheFixture()
+{
+    // A new address and mask, then the address back: the mask alone still
+    // differs from the fixture's and waits for Apply.
+    select(table, {S1});
+    ipByDialog(S1, QStringLiteral("2.0.0.99"), QStringLiteral("255.255.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
+    answerer->clear();
+    ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.255.0.0"));
+    QCOMPARE(text(table, S1, RdmColumn::Ip), QStringLiteral("2.0.0.21"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.255.0.0"));
+
+    // The fixture's own mask again: nothing is left to send.
+    answerer->clear();
+    ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.0.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(access().apply()->isEnabled());
+}
+
+void TestEditing::ipResetVoidsAWaitingMask()
+{
+    // A mask waiting for Apply, then the network reset: the mask is void in
+    // the record too, so the next dialog offers the fixture's mask and OK
+    // without a change leaves nothing to send.
+    select(table, {S1});
+    ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.255.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
+
+    answerer->clear();
+    answerer->answer(QMessageBox::Ok);
+    answerer->handleDialog([](QDialog* d) {
+        d->findChild<QCheckBox*>("resetCheckBox")->setChecked(true);
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    doubleClick(table, S1, col(RdmColumn::Ip));
+    QTRY_COMPARE(answerer->seen().size(), 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+
+    answerer->clear();
+    QString offered;
+    answerer->handleDialog([&offered](QDialog* d) {
+        offered = d->findChild<QLineEdit*>("newSubnetEdit")->text();
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    doubleClick(table, S1, col(RdmColumn::Ip));
+    QTRY_VERIFY(!answerer->seen().isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(offered, QStringLiteral("255.0.0.0"));
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
 }
 
