@@ -133,6 +133,8 @@ private slots:
     void ipMaskComparedWithTheFixture();
     void ipResetVoidsAWaitingMask();
     void ipWithoutRecord();
+    void tableRefilledUnderADialog_data();
+    void tableRefilledUnderADialog();
 
 private:
     // Double-clicks the Address cell of `row` and answers the address dialog,
@@ -797,6 +799,46 @@ void TestEditing::ipWithoutRecord()
     QCOMPARE(answerer->seen().at(0).text, QStringLiteral("Device information not found for the selected row."));
     QCOMPARE(answerer->seen().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(itemMark(item(table, S2, RdmColumn::Ip)), QStringLiteral("plain"));
+}
+
+void TestEditing::tableRefilledUnderADialog_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("ip dialog") << col(RdmColumn::Ip);
+    QTest::newRow("address dialog") << col(RdmColumn::Address);
+}
+
+void TestEditing::tableRefilledUnderADialog()
+{
+    // The window lives on while a dialog is open: a discovery result that
+    // arrives meanwhile replaces the rows, and what the dialog hands back
+    // belongs to a fixture that is no longer there.
+    QFETCH(int, column);
+    const QList<DeviceInfo> others{wash(51, 1, 0), spot(41, 1, 0), spot(42, 2, 1), wash(52, 2, 1), spot(43, 3, 0)};
+    MainWindowTestAccess refill = access();
+    answerer->handleDialog([refill, others, column](QDialog* d) mutable {
+        refill.show(others);
+        if (column == col(RdmColumn::Ip)) {
+            d->findChild<QLineEdit*>("newIpEdit")->setText("2.0.0.99");
+            d->findChild<QLineEdit*>("newSubnetEdit")->setText("255.255.0.0");
+            pressLater(d->findChild<QPushButton*>("okButton"));
+        } else {
+            d->findChild<QLineEdit*>("addressEdit")->setText("100");
+            pressLater(d->findChild<QPushButton*>("addressApplyButton"));
+        }
+    });
+    select(table, {S1});
+    doubleClick(table, S1, column);
+    QTRY_VERIFY(!answerer->seen().isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(text(table, S1, RdmColumn::Uid), others.at(1).uid);
+    QCOMPARE(itemColumn(table, RdmColumn::Ip),
+             QStringLiteral("1=2.0.0.41/plain 2=2.0.0.42/plain 3=2.0.0.43/plain 5=2.0.0.51/plain 6=2.0.0.52/plain"));
+    QCOMPARE(itemColumn(table, RdmColumn::Address),
+             QStringLiteral("1=41/plain 2=42/plain 3=43/plain 5=51/plain 6=52/plain"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(!access().apply()->isEnabled());
 }
 
 CORVANE_TEST_MAIN(TestEditing)
