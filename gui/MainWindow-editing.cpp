@@ -20,6 +20,7 @@
 #include "patch-packets.h"
 #include "rdm-columns.h"
 #include "rdm-patch.h"
+#include "row-records.h"
 #include "startup.h"
 
 // Cell edits, their copies to the other selected rows, and addressing. Nothing
@@ -65,6 +66,10 @@ void MainWindow::onRdmTableItemChanged(QTableWidgetItem* item)
     case propagation::ItemEdit::Plain: {
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(item, column, ChangeMark::Plain);
+        // A plain cell sends nothing, so its record must not hold a copy either.
+        auto record = rowDevices.find(row);
+        if (record != rowDevices.end())
+            propagation::restoreRecordField(*record, column, discoveredValues.value(qMakePair(row, column)));
         return;
     }
     case propagation::ItemEdit::RestoreBaseline: {
@@ -376,9 +381,21 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
         return;
 
     const QString baseline = baselineText(discoveredValues, row, column);
+    // The mask the fixture holds: a typed mask is a change only against that,
+    // not against one typed into an earlier dialog and still waiting.
+    QString fixtureMask = rowDevices.value(row).subnetMask;
+    if (const QList<DeviceInfo>* cache = shownDevicesCache()) {
+        if (const std::optional<DeviceInfo> fixture = rowrecords::findByUid(*cache, record.uid))
+            fixtureMask = fixture->subnetMask;
+    }
+
     if (dialog.isResetChecked()) {
         ip->setText(record.ipAddress);
-        // Also when the text stayed: a pending mask change is void after the reset.
+        // Also when the text stayed: a pending mask change is void after the
+        // reset, in the cell and in the record.
+        DeviceInfo voided = rowDevices.value(row);
+        voided.subnetMask = fixtureMask;
+        rowDevices.insert(row, voided);
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(ip, column, changemarks::markAgainst(ip->text(), baseline));
         return;
@@ -399,7 +416,7 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
         return;
     }
 
-    const bool maskChanged = !sameMask(newMask, rowDevices.value(row).subnetMask);
+    const bool maskChanged = !sameMask(newMask, fixtureMask);
     ip->setText(newIp);
     DeviceInfo updated = rowDevices.value(row);
     updated.subnetMask = newMask;
@@ -409,6 +426,11 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
         // must mark the cell, or it would never reach the fixture.
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(ip, column, ChangeMark::Pending);
+        enableApplyAndReset();
+    } else if (ip->text() == baseline && changemarks::itemIsPending(ip)) {
+        // Pending for a mask alone, and the mask is the fixture's again.
+        const QSignalBlocker blocker(deviceTable);
+        changemarks::markItem(ip, column, ChangeMark::Plain);
         enableApplyAndReset();
     }
 }

@@ -1,6 +1,7 @@
 #include "edit-propagation.h"
 
 #include "rdm-columns.h"
+#include "table-reset.h"
 
 namespace propagation {
 
@@ -41,6 +42,16 @@ void copyIntoRecord(DeviceInfo& record, int column, const QString& text)
         const int address = text.toInt(&ok, 10);
         record.dmxStartAddress = quint16(ok ? address : 0);
     }
+}
+
+void restoreRecordField(DeviceInfo& record, int column, const QVariant& baseline)
+{
+    // Only the fields a copy writes, and only against a baseline that exists.
+    if (!baseline.isValid())
+        return;
+    if (column != col(RdmColumn::Name) && column != col(RdmColumn::Universe) && column != col(RdmColumn::Address))
+        return;
+    record = tablereset::restoredRecord(record, {{column, baseline}});
 }
 
 QString personalityName(const QString& entryText)

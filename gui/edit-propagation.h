@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -30,6 +31,12 @@ QList<int> copyTargets(const QList<int>& selectedRows, int sourceRow, const std:
 
 // Keeps another selected row's record in step with a copied item text.
 void copyIntoRecord(DeviceInfo& record, int column, const QString& text);
+
+// A row's own cell typed back to its baseline: a copy from another row had
+// gone into the record too, and every later ArtAddress of the row would still
+// carry it. The field the column shows takes the baseline again; a field that
+// already shows as the baseline keeps its exact value.
+void restoreRecordField(DeviceInfo& record, int column, const QVariant& baseline);
 
 // "Mode 2 (17)" -> "Mode 2": the part before the first " (", trimmed.
 QString personalityName(const QString& entryText);

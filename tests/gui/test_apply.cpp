@@ -86,6 +86,7 @@ private slots:
     void resetPersonalityAndFailSafeIndices();
     void resetSeveralSelectedRows();
     void resetRestoresTheRecords();
+    void copyTypedBackIsNotSent();
     void resetKeepsAppliedValuesAfterRefill();
 
 private:
@@ -530,6 +531,40 @@ void TestApply::resetRestoresTheRecords()
     QCOMPARE(TraceCapture::matching("Setting universe to").size(), 0);
     QCOMPARE(int(a.rowDevices().value(S22).universe), 2);
     QCOMPARE(rdmPatchLines("setLongName").size(), 2);
+}
+
+void TestApply::copyTypedBackIsNotSent()
+{
+    // A universe and a name copied into S22, then typed back there: S22's
+    // next ArtAddress carries the fixture's own universe and name, and the
+    // cached list, which follows what was sent, keeps them.
+    select(t, {S21, S22});
+    editItem(t, S21, RdmColumn::Universe, "12");
+    editItem(t, S21, RdmColumn::Name, "Copied");
+    t->clearSelection();
+    for (int row : {S21, S22}) {
+        editItem(t, row, RdmColumn::Universe, baselineText(a, row, RdmColumn::Universe));
+        editItem(t, row, RdmColumn::Name, baselineText(a, row, RdmColumn::Name));
+        QCOMPARE(shownFields(a.rowDevices().value(row)), shownFields(t, row));
+    }
+    choose(t, S22, RdmColumn::Merge, 1);
+    applyAndWait(a);
+
+    QCOMPARE(rdmPatchLines("setMergeMode").size(), 1);
+    QCOMPARE(TraceCapture::matching("[RdmPatch] sendArtAddressPacket => OK").size(), 1);
+    const QString uid = text(t, S22, RdmColumn::Uid);
+    bool found = false;
+    for (const DeviceInfo& d : a.cache().value(a.nics()->currentText())) {
+        if (d.uid != uid)
+            continue;
+        found = true;
+        QCOMPARE(int(d.universe), 2);
+        QCOMPARE(d.longName, QStringLiteral("Test Spot 34"));
+        QCOMPARE(d.mergeMode, QStringLiteral("LTP"));
+    }
+    QVERIFY(found);
+    QCOMPARE(int(a.rowDevices().value(S22).universe), 2);
+    QCOMPARE(a.rowDevices().value(S22).longName, QStringLiteral("Test Spot 34"));
 }
 
 void TestApply::resetKeepsAppliedValuesAfterRefill()

@@ -77,6 +77,7 @@ private slots:
 
     void protocolOnly();
     void allNineKindsInOneRow();
+    void maskAloneReachesTheFixture();
     void threeSelectedRowsGetTheUniverse();
     void fixedAddressesReachTheFixtures();
     void resetThenApplySendsOnlyWhatWasChosen();
@@ -242,6 +243,26 @@ void TestApplyRig::allNineKindsInOneRow()
     QCOMPARE(moved.value("personality").toInt(), 3);
     for (const QJsonObject& e : arrivals(rig.journal(), "2.0.0.10"))
         QCOMPARE(e.value("dst").toString(), QStringLiteral("2.0.0.61:6454"));
+}
+
+void TestApplyRig::maskAloneReachesTheFixture()
+{
+    // A new subnet mask with the address unchanged: the IP cell waits for
+    // Apply, which programs the fixture at the address it keeps.
+    changeNetwork(spot11, "2.0.0.11", "255.255.0.0");
+    QCOMPARE(text(t, spot11, RdmColumn::Ip), QStringLiteral("2.0.0.11"));
+    QCOMPARE(cellMark(t, spot11, RdmColumn::Ip), QStringLiteral("pending"));
+    QVERIFY(a.apply()->isEnabled());
+    rig.clearJournal();
+    applyAndWait(a);
+    settle();
+
+    QCOMPARE(describeAll(arrivals(rig.journal(), QString())), QStringList{"ArtIpProg 0x96"});
+    const QJsonObject f = rig.fixture("2.0.0.11");
+    QCOMPARE(f.value("ip").toString(), QStringLiteral("2.0.0.11"));
+    QCOMPARE(f.value("mask").toString(), QStringLiteral("255.255.0.0"));
+    QCOMPARE(cellMark(t, spot11, RdmColumn::Ip), QStringLiteral("applied"));
+    QCOMPARE(a.rowDevices().value(spot11).subnetMask, QStringLiteral("255.255.0.0"));
 }
 
 void TestApplyRig::threeSelectedRowsGetTheUniverse()

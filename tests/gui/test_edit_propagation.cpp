@@ -34,6 +34,8 @@ private slots:
     void copyTargets();
     void copyIntoRecord_data();
     void copyIntoRecord();
+    void restoreRecordField_data();
+    void restoreRecordField();
     void personalityName_data();
     void personalityName();
     void comboEntryForCopy_data();
@@ -137,6 +139,52 @@ void TestEditPropagation::copyIntoRecord()
     QCOMPARE(d.shortName, expectShort);
     QCOMPARE(int(d.universe), expectUniverse);
     QCOMPARE(int(d.dmxStartAddress), expectAddress);
+}
+
+void TestEditPropagation::restoreRecordField_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("longName");  // the record's, after a copy
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<int>("universe");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QVariant>("baseline");
+    QTest::addColumn<QString>("expect");  // long|short|universe|address
+
+    const int name = col(RdmColumn::Name);
+    const int universe = col(RdmColumn::Universe);
+    const int address = col(RdmColumn::Address);
+
+    QTest::newRow("copied long name") << name << "Copied" << "S1" << 5 << 33 << QVariant("Spot 1")
+                                      << "Spot 1|S1|5|33";
+    QTest::newRow("copied short name") << name << "" << "Copied" << 5 << 33 << QVariant("S1") << "|S1|5|33";
+    QTest::newRow("name showing as its baseline keeps its blanks")
+        << name << "Spot 1   " << "S1" << 5 << 33 << QVariant("Spot 1") << "Spot 1   |S1|5|33";
+    QTest::newRow("copied universe") << universe << "L" << "S1" << 12 << 33 << QVariant(5) << "L|S1|5|33";
+    QTest::newRow("copied address") << address << "L" << "S1" << 5 << 300 << QVariant(33) << "L|S1|5|33";
+    QTest::newRow("no baseline") << universe << "L" << "S1" << 12 << 33 << QVariant() << "L|S1|12|33";
+    QTest::newRow("a column no copy writes") << col(RdmColumn::Ip) << "L" << "S1" << 12 << 300
+                                             << QVariant("2.0.0.9") << "L|S1|12|300";
+}
+
+void TestEditPropagation::restoreRecordField()
+{
+    QFETCH(int, column);
+    QFETCH(QString, longName);
+    QFETCH(QString, shortName);
+    QFETCH(int, universe);
+    QFETCH(int, address);
+    QFETCH(QVariant, baseline);
+    QFETCH(QString, expect);
+
+    DeviceInfo d = record(longName, shortName);
+    d.universe = quint16(universe);
+    d.dmxStartAddress = quint16(address);
+    d.ipAddress = QStringLiteral("2.0.0.1");
+    propagation::restoreRecordField(d, column, baseline);
+    QCOMPARE(QStringLiteral("%1|%2|%3|%4").arg(d.longName, d.shortName).arg(d.universe).arg(d.dmxStartAddress),
+             expect);
+    QCOMPARE(d.ipAddress, QStringLiteral("2.0.0.1"));
 }
 
 void TestEditPropagation::personalityName_data()

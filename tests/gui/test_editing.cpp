@@ -104,6 +104,8 @@ private slots:
 
     void itemEdits_data();
     void itemEdits();
+    void copyTypedBackLeavesTheRecord_data();
+    void copyTypedBackLeavesTheRecord();
     void universeTypedInTheEditor();
     void nameEditorClosedWithoutTyping();
     void comboCopies_data();
@@ -128,7 +130,11 @@ private slots:
     void ipDialogChanges();
     void ipDialogLeavesOneRowSelected();
     void ipBackToBaselineIsPlain();
+    void ipMaskComparedWithTheFixture();
+    void ipResetVoidsAWaitingMask();
     void ipWithoutRecord();
+    void tableRefilledUnderADialog_data();
+    void tableRefilledUnderADialog();
 
 private:
     // Double-clicks the Address cell of `row` and answers the address dialog,
@@ -247,6 +253,45 @@ void TestEditing::itemEdits()
         std::sort(s.begin(), s.end());
         return s;
     }());
+}
+
+void TestEditing::copyTypedBackLeavesTheRecord_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("copied");    // S2's record after the copy
+    QTest::addColumn<QString>("restored");  // and after its cell is back at its baseline
+
+    QTest::newRow("name") << col(RdmColumn::Name) << "Front"
+                          << "1=Test Spot 21 2=Front 3=Test Spot 23 5=Test Wash 31 6=Test Wash 32"
+                          << "1=Test Spot 21 2=Test Spot 22 3=Test Spot 23 5=Test Wash 31 6=Test Wash 32";
+    QTest::newRow("universe") << col(RdmColumn::Universe) << "12" << "1=1 2=12 3=3 5=3 6=0" << "1=1 2=2 3=3 5=3 6=0";
+    QTest::newRow("address") << col(RdmColumn::Address) << "300" << "1=21 2=300 3=23 5=31 6=32"
+                             << "1=21 2=22 3=23 5=31 6=32";
+}
+
+void TestEditing::copyTypedBackLeavesTheRecord()
+{
+    // A copy goes into the other row's record as well; once that row's cell
+    // is typed back to its baseline the record holds the fixture's value
+    // again, or the row's next ArtAddress would still carry the copy.
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, copied);
+    QFETCH(QString, restored);
+
+    select(table, {S1, S2});
+    table->item(S1, column)->setText(typed);
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), copied);
+    QCOMPARE(itemMark(table->item(S2, column)), QStringLiteral("pending"));
+
+    select(table, {S2});
+    table->item(S2, column)->setText(access().baseline().value({int(S2), column}).toString());
+    QCOMPARE(itemMark(table->item(S2, column)), QStringLiteral("plain"));
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), restored);
+    // The first row's own record waits for Apply, whatever its cell shows.
+    table->item(S1, column)->setText(access().baseline().value({int(S1), column}).toString());
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), restored);
 }
 
 void TestEditing::universeTypedInTheEditor()
@@ -687,6 +732,62 @@ void TestEditing::ipBackToBaselineIsPlain()
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
 }
 
+void TestEditing::ipMaskComparedWithTheFixture()
+{
+    // A new address and mask, then the address back: the mask alone still
+    // differs from the fixture's and waits for Apply.
+    select(table, {S1});
+    ipByDialog(S1, QStringLiteral("2.0.0.99"), QStringLiteral("255.255.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
+    answerer->clear();
+    ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.255.0.0"));
+    QCOMPARE(text(table, S1, RdmColumn::Ip), QStringLiteral("2.0.0.21"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.255.0.0"));
+
+    // The fixture's own mask again: nothing is left to send.
+    answerer->clear();
+    ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.0.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(access().apply()->isEnabled());
+}
+
+void TestEditing::ipResetVoidsAWaitingMask()
+{
+    // A mask waiting for Apply, then the network reset: the mask is void in
+    // the record too, so the next dialog offers the fixture's mask and OK
+    // without a change leaves nothing to send.
+    select(table, {S1});
+    ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.255.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
+
+    answerer->clear();
+    answerer->answer(QMessageBox::Ok);
+    answerer->handleDialog([](QDialog* d) {
+        d->findChild<QCheckBox*>("resetCheckBox")->setChecked(true);
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    doubleClick(table, S1, col(RdmColumn::Ip));
+    QTRY_COMPARE(answerer->seen().size(), 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+
+    answerer->clear();
+    QString offered;
+    answerer->handleDialog([&offered](QDialog* d) {
+        offered = d->findChild<QLineEdit*>("newSubnetEdit")->text();
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    doubleClick(table, S1, col(RdmColumn::Ip));
+    QTRY_VERIFY(!answerer->seen().isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(offered, QStringLiteral("255.0.0.0"));
+    QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
+}
+
 void TestEditing::ipWithoutRecord()
 {
     answerer->answer(QMessageBox::Ok);
@@ -698,6 +799,46 @@ void TestEditing::ipWithoutRecord()
     QCOMPARE(answerer->seen().at(0).text, QStringLiteral("Device information not found for the selected row."));
     QCOMPARE(answerer->seen().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(itemMark(item(table, S2, RdmColumn::Ip)), QStringLiteral("plain"));
+}
+
+void TestEditing::tableRefilledUnderADialog_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("ip dialog") << col(RdmColumn::Ip);
+    QTest::newRow("address dialog") << col(RdmColumn::Address);
+}
+
+void TestEditing::tableRefilledUnderADialog()
+{
+    // The window lives on while a dialog is open: a discovery result that
+    // arrives meanwhile replaces the rows, and what the dialog hands back
+    // belongs to a fixture that is no longer there.
+    QFETCH(int, column);
+    const QList<DeviceInfo> others{wash(51, 1, 0), spot(41, 1, 0), spot(42, 2, 1), wash(52, 2, 1), spot(43, 3, 0)};
+    MainWindowTestAccess refill = access();
+    answerer->handleDialog([refill, others, column](QDialog* d) mutable {
+        refill.show(others);
+        if (column == col(RdmColumn::Ip)) {
+            d->findChild<QLineEdit*>("newIpEdit")->setText("2.0.0.99");
+            d->findChild<QLineEdit*>("newSubnetEdit")->setText("255.255.0.0");
+            pressLater(d->findChild<QPushButton*>("okButton"));
+        } else {
+            d->findChild<QLineEdit*>("addressEdit")->setText("100");
+            pressLater(d->findChild<QPushButton*>("addressApplyButton"));
+        }
+    });
+    select(table, {S1});
+    doubleClick(table, S1, column);
+    QTRY_VERIFY(!answerer->seen().isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(text(table, S1, RdmColumn::Uid), others.at(1).uid);
+    QCOMPARE(itemColumn(table, RdmColumn::Ip),
+             QStringLiteral("1=2.0.0.41/plain 2=2.0.0.42/plain 3=2.0.0.43/plain 5=2.0.0.51/plain 6=2.0.0.52/plain"));
+    QCOMPARE(itemColumn(table, RdmColumn::Address),
+             QStringLiteral("1=41/plain 2=42/plain 3=43/plain 5=51/plain 6=52/plain"));
+    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(!access().apply()->isEnabled());
 }
 
 CORVANE_TEST_MAIN(TestEditing)
