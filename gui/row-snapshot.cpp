@@ -9,6 +9,7 @@
 #include <QTableWidgetItem>
 
 #include "change-marks.h"
+#include "device-rows.h"
 #include "rdm-columns.h"
 #include "rdm-table-roles.h"
 
@@ -21,11 +22,12 @@ bool isSubheaderItem(const QTableWidgetItem* item)
     return item && item->data(Qt::UserRole).toBool();
 }
 
-// Text columns that only a dialog or nothing at all changes.
+// Text columns that only a dialog or nothing at all changes, as the table
+// was filled: a UID typed over after a drop would send the row's edits to
+// whichever fixture has that UID.
 bool isReadOnlyColumn(int column)
 {
-    return column == col(RdmColumn::Ip) || column == col(RdmColumn::MacAddress)
-           || column == col(RdmColumn::Address);
+    return devicerows::cellKind(column) == devicerows::CellKind::ReadOnlyText;
 }
 
 CellSnapshot comboSnapshot(const QComboBox* combo)

@@ -77,7 +77,8 @@ bool isSubheaderRow(const RowSnapshot& row);
 // Appends one row built from its snapshot. A heading row gets its bold title
 // and empty, unselectable cells. A device row gets new combo boxes and check
 // boxes (enabled as `widgetsEnabled` says, no handlers) and new items that
-// carry their text, their mark and the fixture's current address. A missing
+// carry their text, their mark and the fixture's current address, editable
+// in the columns that a filled table lets the user edit. A missing
 // key reads as empty; a cell of unknown type stays empty.
 void appendRow(QTableWidget* table, const RowSnapshot& row, bool widgetsEnabled);
 

@@ -108,6 +108,7 @@ private slots:
     void stall();
     void missingExecutable();
     void closingDuringUpload();
+    void runTakesItsInputsAtTheStart();
 
 private:
     QTableWidget* table() const { return m_window->findChild<QTableWidget*>(QStringLiteral("firmwareTable")); }
@@ -714,6 +715,51 @@ void TestFirmwareTab::closingDuringUpload()
     QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
     // Once the upload is over, the window closes.
     QVERIFY(m_window->close());
+}
+
+// What a run needs is taken when it starts: a file, an interface entry or a
+// target version changed meanwhile do not reach the later rows, and a row
+// that is gone by its turn is skipped.
+void TestFirmwareTab::runTakesItsInputsAtTheStart()
+{
+    detect(fwtext::report("2.0.0.10", "1.2.3", "A", "upgrade-required") +
+           fwtext::report("2.0.0.11", "2.2.3", "B", "upgrade-required") +
+           fwtext::report("2.0.0.12", "1.2.3", "C", "upgrade-required"));
+    QCOMPARE(table()->rowCount(), 3);
+    const QString other = writeAlf(QStringLiteral("fw-2.2.3.alf"), 2, 23);
+    QVERIFY(!other.isEmpty());
+    const StandInPlay good = StandInPlay().print(fwtext::uploadHead("x", 3) + fwtext::uploadRest(3));
+    QVERIFY(m_standIn.play({{"2.0.0.10", StandInPlay()
+                                             .print(fwtext::uploadHead("2.0.0.10", 3))
+                                             .waitFor("go")
+                                             .print(fwtext::uploadRest(3))}},
+                           good));
+    auto* nic = m_window->findChild<QComboBox*>(QStringLiteral("nicComboBox"));
+    const QString otherSource = QStringLiteral("2.0.0.99");
+    if (nic->findText(otherSource) < 0)
+        nic->addItem(otherSource);
+    StepsWhileRunning steps;
+    steps.when([&] { return A::childRunning(*m_window) && bar(0)->value() > 0; },
+               [&] {
+                   m_window->setFilePath(other);
+                   nic->setCurrentIndex(nic->findText(otherSource));
+                   table()->removeRow(2);
+                   m_standIn.release(QStringLiteral("go"));
+               });
+    button("selectAllFixturesButton")->click();
+    upload();
+    QVERIFY(steps.allDone());
+
+    QCOMPARE(label(), QStringLiteral("Target Version: v2.2.3"));
+    // The second row is not skipped by the new file's version, and gets the first file.
+    QCOMPARE(m_standIn.calls(),
+             (QList<QStringList>{{"-i", "-f", m_file, "-m", "-s ", kSource, "-d", "2.0.0.10"},
+                                 {"-i", "-f", m_file, "-m", "-s ", kSource, "-d", "2.0.0.11"}}));
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
+    QCOMPARE(bar(1)->format(), QStringLiteral("Upload Successful"));
+    QCOMPARE(table()->item(1, 2)->text(), QStringLiteral("1.3.0"));
+    QVERIFY(m_answerer->seen().isEmpty());
 }
 
 CORVANE_STANDIN_TEST_MAIN(TestFirmwareTab)

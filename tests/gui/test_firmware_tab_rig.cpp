@@ -172,6 +172,8 @@ void TestFirmwareTabRig::rdmTabBetweenDetectionAndUpload()
     QCOMPARE(table()->rowCount(), 2);
     auto* tabs = m_window->findChild<QTabBar*>(QStringLiteral("tabBar"));
     tabs->setCurrentIndex(0);
+    // The look switches RDM traffic on again; the engine holds the port.
+    QCOMPARE(button("rdmToggleButton")->text(), QStringLiteral("RDM: ON"));
     QTest::qWait(200);
     tabs->setCurrentIndex(1);
     m_window->findChild<QStackedWidget*>(QStringLiteral("pageStack"))->setCurrentIndex(1);

@@ -111,6 +111,7 @@ private slots:
     void headingClickSelectsNoGroup();
 
     void dropRebuildsTheTable();
+    void dropKeepsWhatCanBeTypedOver();
     void secondDropStartsFromTheFirst();
     void enterAndLeaveWithoutDrop();
     void appliedMarksDoNotEnableTheButtons();
@@ -439,6 +440,46 @@ void TestReorder::dropRebuildsTheTable()
     QCOMPARE(access().baseline().value({1, col(RdmColumn::Protocol)}), QVariant(QStringLiteral("sACN")));
     QCOMPARE(access().baseline().value({2, col(RdmColumn::CtrlChannel)}), QVariant(QStringLiteral("0")));
     QCOMPARE(access().baseline().size(), baselineBefore.size());
+}
+
+// The items of a drop are new ones: what the user may type over stays as the
+// filled table had it. A UID typed over would steer Apply to another fixture.
+void TestReorder::dropKeepsWhatCanBeTypedOver()
+{
+    const auto flagsOf = [this](int row) {
+        QList<Qt::ItemFlags> flags;
+        for (int c = 0; c < rdmColumnCount; ++c) {
+            QTableWidgetItem* i = table->item(row, c);
+            flags << (i ? i->flags() : Qt::ItemFlags());
+        }
+        return flags;
+    };
+    QMap<QString, QList<Qt::ItemFlags>> before;
+    for (int r : {S1, S2, S3, W1, W2})
+        before.insert(text(table, r, RdmColumn::Uid), flagsOf(r));
+    QVERIFY(!(item(table, S1, RdmColumn::Uid)->flags() & Qt::ItemIsEditable));
+
+    enter();
+    QVERIFY(dropRows(table, {S1}, S3));
+    QVERIFY(dropRows(table, {W2}, W1));
+    leave();
+    QCOMPARE(order(table), (QStringList{"-", uidOf(22), uidOf(23), uidOf(21), "-", uidOf(32), uidOf(31)}));
+    for (int r : {1, 2, 3, 5, 6})
+        QCOMPARE(flagsOf(r), before.value(text(table, r, RdmColumn::Uid)));
+
+    // A double-click opens an editor on a universe, none on a UID.
+    const QModelIndex universe = table->model()->index(1, col(RdmColumn::Universe));
+    const QModelIndex uid = table->model()->index(1, col(RdmColumn::Uid));
+    table->clearSelection();
+    doubleClick(table, 1, col(RdmColumn::Universe));
+    QTRY_VERIFY(table->indexWidget(universe));
+    QTest::keyClick(table->indexWidget(universe), Qt::Key_Escape);
+    QTRY_VERIFY(!table->indexWidget(universe));
+    table->clearSelection();
+    doubleClick(table, 1, col(RdmColumn::Uid));
+    QCoreApplication::processEvents();
+    QVERIFY(!table->indexWidget(uid));
+    QCOMPARE(text(table, 1, RdmColumn::Uid), uidOf(22));
 }
 
 void TestReorder::secondDropStartsFromTheFirst()

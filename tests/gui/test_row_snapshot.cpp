@@ -386,8 +386,11 @@ void TestRowSnapshot::rebuiltItemFlags()
             continue;
         }
         QVERIFY(item);
+        // As the table was filled: the fixture's identity and the cells
+        // changed only through a dialog are not typed over.
         const bool readOnly = c == col(RdmColumn::Ip) || c == col(RdmColumn::MacAddress)
-                              || c == col(RdmColumn::Address);
+                              || c == col(RdmColumn::DeviceModel) || c == col(RdmColumn::Version)
+                              || c == col(RdmColumn::Uid) || c == col(RdmColumn::Address);
         QCOMPARE(item->flags(), readOnly ? defaults & ~Qt::ItemIsEditable : defaults);
         QCOMPARE(item->data(Qt::UserRole), QVariant());
     }
