@@ -12,6 +12,9 @@
 // of the program with the same arguments, and end this one.
 void MainWindow::onDebugButtonClicked()
 {
+    // Switching restarts the program, which must not end an upload halfway.
+    if (refuseCloseDuringUpload())
+        return;
     QSettings settings(settingsOrganisation(), settingsApplication());
     const bool debugMode = settings.value(settingskeys::debugMode(), false).toBool();
 

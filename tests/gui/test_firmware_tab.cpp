@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "MainWindow.h"
+#include "app-seams.h"
 #include "bar-pixels.h"
 #include "firmware-tab-support.h"
 #include "modal-answerer.h"
@@ -108,6 +109,7 @@ private slots:
     void stall();
     void missingExecutable();
     void closingDuringUpload();
+    void loggingSwitchDuringUpload();
     void runTakesItsInputsAtTheStart();
 
 private:
@@ -720,6 +722,39 @@ void TestFirmwareTab::closingDuringUpload()
 // What a run needs is taken when it starts: a file, an interface entry or a
 // target version changed meanwhile do not reach the later rows, and a row
 // that is gone by its turn is skipped.
+// The logging switch restarts the program: refused like closing while an
+// upload runs, with nothing stored and nothing started.
+void TestFirmwareTab::loggingSwitchDuringUpload()
+{
+    int restarts = 0;
+    appseams::setStartDetached([&restarts](const QString&, const QStringList&, const QString&) {
+        ++restarts;
+        return true;
+    });
+    detect(fwtext::report("2.0.0.10", "1.2.3", "A", "upgrade-required"));
+    QVERIFY(m_standIn.play(
+        StandInPlay().print(fwtext::uploadHead("2.0.0.10", 4)).waitFor("end").print(fwtext::uploadRest(4))));
+    bool runningAfterSwitch = false;
+    StepsWhileRunning steps;
+    steps.when([&] { return A::childRunning(*m_window) && bar(0)->value() > 0; },
+               [&] {
+                   m_answerer->answer(QMessageBox::Ok);
+                   button("loggingButton")->click();
+                   runningAfterSwitch = A::childRunning(*m_window);
+                   m_standIn.release(QStringLiteral("end"));
+               });
+    selectRows({0});
+    upload();
+    appseams::setStartDetached({});
+    QVERIFY(steps.allDone());
+    QVERIFY(runningAfterSwitch);
+    QCOMPARE(restarts, 0);
+    QCOMPARE(m_answerer->seen().size(), 1);
+    QCOMPARE(m_answerer->seen()[0].title, QStringLiteral("Warning"));
+    QVERIFY(!QSettings(settingsOrganisation(), settingsApplication()).contains(settingskeys::debugMode()));
+    QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
+}
+
 void TestFirmwareTab::runTakesItsInputsAtTheStart()
 {
     detect(fwtext::report("2.0.0.10", "1.2.3", "A", "upgrade-required") +
