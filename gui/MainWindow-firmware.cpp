@@ -81,24 +81,26 @@ void MainWindow::getVersion()
     targetVersionLabel->setText(targetVersionText(version));
 }
 
-void MainWindow::switchRdmOffForUtility()
+bool MainWindow::prepareUtilityRun()
 {
-    if (!rdmEnabled)
-        return;
-    qDebug() << "turning auto search off";
-    toggleRdmArtPoll();
+    if (firmwareChildRunning)
+        return false;
+    if (firmwarePathEdit->text().isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Select firmware file (.alf) first"),
+                             QMessageBox::Ok);
+        return false;
+    }
+    if (rdmEnabled) {
+        qDebug() << "turning auto search off";
+        toggleRdmArtPoll();
+    }
+    return true;
 }
 
 void MainWindow::runDiscovery()
 {
-    if (firmwareChildRunning)
+    if (!prepareUtilityRun())
         return;
-    if (firmwarePathEdit->text().isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Select firmware file (.alf) first"),
-                             QMessageBox::Ok);
-        return;
-    }
-    switchRdmOffForUtility();
     const QString path = firmwarePathEdit->text();
     const QString source = nicComboBox->currentText();
 
@@ -166,14 +168,8 @@ void MainWindow::addDeviceToTable(const QString& name, const QString& ip, const 
 
 void MainWindow::runUpdate()
 {
-    if (firmwareChildRunning)
+    if (!prepareUtilityRun())
         return;
-    if (firmwarePathEdit->text().isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Select firmware file (.alf) first"),
-                             QMessageBox::Ok);
-        return;
-    }
-    switchRdmOffForUtility();
     // Everything the run needs is taken now; the rows are found again by address.
     const QString path = firmwarePathEdit->text();
     const QString source = nicComboBox->currentText();

@@ -245,8 +245,9 @@ private:
     void parseDiscoveryOutput(DiscoveryOutputParser& parser, const QString& output);
     // A stall timer's timeout: no output for 5000 ms while the bar had moved.
     void onUploadStalled(const QString& ip);
-    // The utility needs port 6454 for itself: RDM traffic goes off first.
-    void switchRdmOffForUtility();
+    // Whether a utility run may start now (none running, a file chosen); the
+    // utility needs port 6454 for itself, so RDM traffic goes off first.
+    bool prepareUtilityRun();
     void applyUploadStep(const QString& ip, const UploadOutputStep& step, bool outputArrived);
     // The end of one fixture's upload decides its mark: success needs the
     // success line and exit status 0.
