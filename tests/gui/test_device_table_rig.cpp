@@ -260,6 +260,12 @@ void TestDeviceTableRig::interferenceBox_data()
     const QJsonObject slowRdm{{"reply", "ArtRdm"}, {"delayMs", 150}};
     QTest::newRow("fixtures, over quickly") << rigOf(one) << QJsonObject() << 2 << 1;
     QTest::newRow("fixtures, 500 ms or more") << rigOf(one) << slowRdm << 2 << 0;
+    // The same two through the rig's own delays: poll replies well inside the
+    // poll window, and RDM answers as slow as on a long DMX line.
+    QTest::newRow("rig-wide poll-reply delay, over quickly")
+        << rigOf(one, QJsonObject{{"replyDelayMs", 40}}) << QJsonObject() << 2 << 1;
+    QTest::newRow("rig-wide RDM delay, 500 ms or more")
+        << rigOf(one, QJsonObject{{"rdmDelayMs", 150}}) << QJsonObject() << 2 << 0;
     QTest::newRow("empty network") << rigOf({}) << QJsonObject() << 0 << 0;
     // Every poll reply comes after the poll window: nothing found, and the end comes early.
     QTest::newRow("fixtures answering too late")
