@@ -11,34 +11,11 @@
 
 #include "DraggableTableWidget.h"
 #include "MainWindow.h"
+#include "mainwindow-access.h"
 #include "change-marks.h"
 #include "rdm-columns.h"
 #include "rdm-discovery.h"
 #include "rdm-table-roles.h"
-
-struct MainWindowTestAccess {
-    MainWindow* w;
-
-    DraggableTableWidget* table() const { return w->deviceTable; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
-    QPushButton* identify() const { return w->identifyButton; }
-    QComboBox* nics() const { return w->nicComboBox; }
-    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
-    bool discoveryRunning() const { return w->discoveryRunning; }
-
-    // A discovery result for the current interface entry, delivered through
-    // the engine's signal as at the end of a discovery.
-    void show(const QList<DeviceInfo>& devices)
-    {
-        w->discoveryNicText = w->nicComboBox->currentText();
-        w->discoveryRunning = true;
-        w->discoveryClock.invalidate();
-        emit w->rdmDiscovery->devicesDiscovered(devices);
-    }
-};
 
 namespace applytest {
 

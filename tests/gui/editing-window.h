@@ -12,32 +12,10 @@
 
 #include "DraggableTableWidget.h"
 #include "MainWindow.h"
+#include "mainwindow-access.h"
 #include "change-marks.h"
 #include "rdm-columns.h"
 #include "rdm-discovery.h"
-
-struct MainWindowTestAccess {
-    MainWindow* w;
-
-    DraggableTableWidget* table() const { return w->deviceTable; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
-    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    const QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    bool discoveryRunning() const { return w->discoveryRunning; }
-    void setRearranging(bool on) { w->rearrangeModeActive = on; }
-    QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
-
-    // A discovery result for the current interface entry, delivered through
-    // the engine's signal as at the end of a discovery.
-    void show(const QList<DeviceInfo>& devices)
-    {
-        w->discoveryNicText = w->nicComboBox->currentText();
-        w->discoveryRunning = true;
-        w->discoveryClock.invalidate();
-        emit w->rdmDiscovery->devicesDiscovered(devices);
-    }
-};
 
 namespace editing {
 

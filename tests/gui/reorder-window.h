@@ -17,47 +17,9 @@
 
 #include "DraggableTableWidget.h"
 #include "MainWindow.h"
+#include "mainwindow-access.h"
 #include "rdm-columns.h"
 #include "rdm-discovery.h"
-
-struct MainWindowTestAccess {
-    MainWindow* w;
-
-    DraggableTableWidget* table() const { return w->deviceTable; }
-    QPushButton* reorderButton() const { return w->reorderButton; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
-    QPushButton* identifyButton() const { return w->identifyButton; }
-    QPushButton* loggingButton() const { return w->loggingButton; }
-    QTabBar* tabBar() const { return w->tabBar; }
-    // Everything that reorder mode switches off, besides tab 1, by name.
-    QList<QPair<QString, QWidget*>> lockedControls() const
-    {
-        return {{"nicComboBox", w->nicComboBox},         {"refreshButton", w->refreshButton},
-                {"firmwarePathEdit", w->firmwarePathEdit}, {"browseButton", w->browseButton},
-                {"rdmToggleButton", w->rdmToggleButton}, {"discoverRdmButton", w->discoverRdmButton},
-                {"resetButton", w->resetButton},         {"applyButton", w->applyButton}};
-    }
-    bool rearranging() const { return w->rearrangeModeActive; }
-    bool& showInfo() const { return w->showRearrangeInfoDialog; }
-    QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
-    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    bool discoveryRunning() const { return w->discoveryRunning; }
-    bool& firmwareChildRunning() const { return w->firmwareChildRunning; }
-    bool& inhibitInputs() const { return w->inhibitInputs; }
-    void updateInputEnableState() const { w->updateInputEnableState(); }
-
-    // A discovery result for the current interface entry, delivered through
-    // the engine's signal as at the end of a discovery.
-    void show(const QList<DeviceInfo>& devices)
-    {
-        w->discoveryNicText = w->nicComboBox->currentText();
-        w->discoveryRunning = true;
-        w->discoveryClock.invalidate();
-        emit w->rdmDiscovery->devicesDiscovered(devices);
-    }
-};
 
 namespace reorder {
 
