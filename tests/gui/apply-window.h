@@ -1,46 +1,18 @@
 #pragma once
 
-// The real window for the apply and reset tests: its private state, the marks
-// of its cells, the trace lines it writes, and the user's gestures.
+// The real window for the apply and reset tests: the marks of its cells, the
+// trace lines it writes, and the edits the user makes.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
-#include <QtTest>
 
-#include "DraggableTableWidget.h"
-#include "MainWindow.h"
 #include "change-marks.h"
-#include "rdm-columns.h"
-#include "rdm-discovery.h"
 #include "rdm-table-roles.h"
-
-struct MainWindowTestAccess {
-    MainWindow* w;
-
-    DraggableTableWidget* table() const { return w->deviceTable; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
-    QPushButton* identify() const { return w->identifyButton; }
-    QComboBox* nics() const { return w->nicComboBox; }
-    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
-    bool discoveryRunning() const { return w->discoveryRunning; }
-
-    // A discovery result for the current interface entry, delivered through
-    // the engine's signal as at the end of a discovery.
-    void show(const QList<DeviceInfo>& devices)
-    {
-        w->discoveryNicText = w->nicComboBox->currentText();
-        w->discoveryRunning = true;
-        w->discoveryClock.invalidate();
-        emit w->rdmDiscovery->devicesDiscovered(devices);
-    }
-};
+#include "window-table.h"
 
 namespace applytest {
+
+using namespace windowtable;
 
 // Every message logged while it lives; the apply walk's trace lines tell the
 // test where the walk is.
@@ -81,24 +53,6 @@ inline void applyAndWait(MainWindowTestAccess& a)
     QVERIFY(a.apply()->isEnabled());
     a.apply()->click();
     QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > before, 20000);
-}
-
-inline QTableWidgetItem* item(QTableWidget* t, int row, RdmColumn c) { return t->item(row, col(c)); }
-
-inline QString text(QTableWidget* t, int row, RdmColumn c)
-{
-    QTableWidgetItem* i = item(t, row, c);
-    return i ? i->text() : QStringLiteral("<no item>");
-}
-
-inline QComboBox* combo(QTableWidget* t, int row, RdmColumn c)
-{
-    return qobject_cast<QComboBox*>(t->cellWidget(row, col(c)));
-}
-
-inline QCheckBox* controlBox(QTableWidget* t, int row)
-{
-    return qobject_cast<QCheckBox*>(t->cellWidget(row, col(RdmColumn::CtrlChannel)));
 }
 
 // An item's look: "plain", "pending", "applied", "failed", "failed on red" or "other".
@@ -156,14 +110,6 @@ inline QString cellMark(QTableWidget* t, int row, RdmColumn c)
     return itemMark(t->item(row, col(c)));
 }
 
-// Selects exactly these rows, as clicks would.
-inline void select(QTableWidget* t, const QList<int>& rows)
-{
-    t->clearSelection();
-    for (int r : rows)
-        t->selectRow(r);
-}
-
 // An edit of an item as a committed editor makes it: the table's signals live.
 inline void editItem(QTableWidget* t, int row, RdmColumn c, const QString& value)
 {
@@ -219,23 +165,6 @@ inline QStringList shownFields(QTableWidget* t, int row)
             combo(t, row, RdmColumn::Personalities)
                 ? QString::number(combo(t, row, RdmColumn::Personalities)->currentIndex() + 1)
                 : "<none>"};
-}
-
-// Builds the window, lets its automatic first discovery run out, and shows
-// `devices` (when given). Callers check QTest::currentTestFailed() afterwards.
-inline void openWindow(MainWindow*& window, const QList<DeviceInfo>* devices = nullptr)
-{
-    window = new MainWindow;
-    window->resize(1600, 900);
-    window->show();
-    MainWindowTestAccess access{window};
-    // Armed after the window's own 100 ms start, so it fires after it.
-    bool started = false;
-    QTimer::singleShot(100, [&started] { started = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(started, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!access.discoveryRunning(), 60000);
-    if (devices)
-        access.show(*devices);
 }
 
 } // namespace applytest

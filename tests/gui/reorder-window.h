@@ -1,91 +1,27 @@
 #pragma once
 
-// The real window for the reorder tests: access to its private state, a table
-// filled from records, and the user's gestures, a drop among them.
-#include <QCheckBox>
-#include <QComboBox>
+// The real window for the reorder tests: a table filled from records, its
+// order and headings, and a drop of selected rows.
+#include <QAbstractButton>
 #include <QDragEnterEvent>
-#include <QLineEdit>
 #include <QMimeData>
-#include <QPushButton>
-#include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <QtTest>
 
 #include <memory>
 
-#include "DraggableTableWidget.h"
-#include "MainWindow.h"
-#include "rdm-columns.h"
-#include "rdm-discovery.h"
-
-struct MainWindowTestAccess {
-    MainWindow* w;
-
-    DraggableTableWidget* table() const { return w->deviceTable; }
-    QPushButton* reorderButton() const { return w->reorderButton; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
-    QPushButton* identifyButton() const { return w->identifyButton; }
-    QPushButton* loggingButton() const { return w->loggingButton; }
-    QTabBar* tabBar() const { return w->tabBar; }
-    // Everything that reorder mode switches off, besides tab 1, by name.
-    QList<QPair<QString, QWidget*>> lockedControls() const
-    {
-        return {{"nicComboBox", w->nicComboBox},         {"refreshButton", w->refreshButton},
-                {"firmwarePathEdit", w->firmwarePathEdit}, {"browseButton", w->browseButton},
-                {"rdmToggleButton", w->rdmToggleButton}, {"discoverRdmButton", w->discoverRdmButton},
-                {"resetButton", w->resetButton},         {"applyButton", w->applyButton}};
-    }
-    bool rearranging() const { return w->rearrangeModeActive; }
-    bool& showInfo() const { return w->showRearrangeInfoDialog; }
-    QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
-    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    bool discoveryRunning() const { return w->discoveryRunning; }
-    bool& firmwareChildRunning() const { return w->firmwareChildRunning; }
-    bool& inhibitInputs() const { return w->inhibitInputs; }
-    void updateInputEnableState() const { w->updateInputEnableState(); }
-
-    // A discovery result for the current interface entry, delivered through
-    // the engine's signal as at the end of a discovery.
-    void show(const QList<DeviceInfo>& devices)
-    {
-        w->discoveryNicText = w->nicComboBox->currentText();
-        w->discoveryRunning = true;
-        w->discoveryClock.invalidate();
-        emit w->rdmDiscovery->devicesDiscovered(devices);
-    }
-};
+#include "window-table.h"
 
 namespace reorder {
+
+using namespace windowtable;
 
 // Table rows after filling with fixtures(): two groups, sorted by model.
 enum Row { SpotHeader = 0, S1 = 1, S2 = 2, S3 = 3, WashHeader = 4, W1 = 5, W2 = 6 };
 
-inline DeviceInfo fixture(const QString& model, const QString& version, int host)
-{
-    DeviceInfo d = createBlankDeviceInfo();
-    d.uid = QStringLiteral("7ff0000000%1").arg(host, 2, 16, QLatin1Char('0'));
-    d.ipAddress = QStringLiteral("2.0.0.%1").arg(host);
-    d.subnetMask = QStringLiteral("255.0.0.0");
-    d.macAddress = QStringLiteral("02:7F:F0:00:00:%1").arg(host, 2, 16, QLatin1Char('0')).toUpper();
-    d.universe = quint16(host % 4);
-    d.dmxStartAddress = quint16(host);
-    d.longName = QStringLiteral("%1 %2").arg(model).arg(host);
-    d.shortName = QStringLiteral("F%1").arg(host);
-    d.deviceModel = model;
-    d.firmwareVersion = version;
-    d.protocol = QStringLiteral("ArtNet");
-    d.mergeMode = QStringLiteral("HTP");
-    d.currentPersonality = 1;
-    return d;
-}
-
 inline DeviceInfo spot(int host, quint8 personality, quint8 controlChannel)
 {
-    DeviceInfo d = fixture(QStringLiteral("Test Spot"), QStringLiteral("1.0.0"), host);
+    DeviceInfo d = record(QStringLiteral("Test Spot"), QStringLiteral("1.0.0"), host);
     d.personalityNames = QStringList{"Standard", "Extended", "Basic"};
     d.personalityFootprints = QStringList{"12", "14", "8"};
     d.personalityCount = 3;
@@ -96,7 +32,7 @@ inline DeviceInfo spot(int host, quint8 personality, quint8 controlChannel)
 
 inline DeviceInfo wash(int host, quint8 personality)
 {
-    DeviceInfo d = fixture(QStringLiteral("Test Wash"), QStringLiteral("2.0.0"), host);
+    DeviceInfo d = record(QStringLiteral("Test Wash"), QStringLiteral("2.0.0"), host);
     d.personalityNames = QStringList{"Standard", "Dimmer"};
     d.personalityFootprints = QStringList{"20", "4"};
     d.personalityCount = 2;
@@ -118,24 +54,6 @@ inline QList<DeviceInfo> fixtures()
 }
 
 inline QString uidOf(int host) { return QStringLiteral("7ff0000000%1").arg(host, 2, 16, QLatin1Char('0')); }
-
-inline QTableWidgetItem* item(QTableWidget* t, int row, RdmColumn c) { return t->item(row, col(c)); }
-
-inline QString text(QTableWidget* t, int row, RdmColumn c)
-{
-    QTableWidgetItem* i = item(t, row, c);
-    return i ? i->text() : QStringLiteral("<no item>");
-}
-
-inline QComboBox* combo(QTableWidget* t, int row, RdmColumn c)
-{
-    return qobject_cast<QComboBox*>(t->cellWidget(row, col(c)));
-}
-
-inline QCheckBox* controlBox(QTableWidget* t, int row)
-{
-    return qobject_cast<QCheckBox*>(t->cellWidget(row, col(RdmColumn::CtrlChannel)));
-}
 
 // The UID column of every row, "-" for headings: the order of the fixtures.
 inline QStringList order(QTableWidget* t)
@@ -167,36 +85,20 @@ inline int rowOfUid(QTableWidget* t, const QString& uid)
     return -1;
 }
 
-// Selects exactly these rows.
-inline void select(QTableWidget* t, const QList<int>& rows)
+// Selects exactly these rows through the selection model: no click state of
+// the table and no current cell take part.
+inline void selectRows(QTableWidget* t, const QList<int>& rows)
 {
     t->clearSelection();
     for (int r : rows)
         t->selectionModel()->select(t->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-inline QPoint cellCentre(QTableWidget* t, int row, int column)
-{
-    const QModelIndex index = t->model()->index(row, column);
-    t->scrollTo(index);
-    return t->visualRect(index).center();
-}
-
-// A double-click as the platform delivers it: press, release, double-click
-// press, release.
-inline void doubleClick(QTableWidget* t, int row, int column)
-{
-    const QPoint p = cellCentre(t, row, column);
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, p);
-}
-
 // The selected rows dragged as the table itself would start the drag, and
 // dropped on the Name cell of `target`. True when the table took the drop.
 inline bool dropRows(DraggableTableWidget* t, const QList<int>& rows, int target)
 {
-    select(t, rows);
+    selectRows(t, rows);
     const QPoint pos = cellCentre(t, target, col(RdmColumn::Name));
     std::unique_ptr<QMimeData> mime(t->model()->mimeData(t->selectionModel()->selectedIndexes()));
     // Without a real drag the enter has no source, which internal-move mode
@@ -220,23 +122,6 @@ inline bool dropRows(DraggableTableWidget* t, const QList<int>& rows, int target
 inline void pressLater(QAbstractButton* button)
 {
     QTimer::singleShot(0, button, [button] { button->click(); });
-}
-
-// Builds the window, lets its automatic first discovery run out (it finds no
-// fixture where none answers), and shows `devices`. Callers check
-// QTest::currentTestFailed() afterwards.
-inline void openFilledWindow(MainWindow*& window, const QList<DeviceInfo>& devices)
-{
-    window = new MainWindow;
-    window->resize(1600, 900);
-    window->show();
-    MainWindowTestAccess access{window};
-    // Armed after the window's own 100 ms start, so it fires after it.
-    bool started = false;
-    QTimer::singleShot(100, [&started] { started = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(started, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!access.discoveryRunning(), 30000);
-    access.show(devices);
 }
 
 } // namespace reorder

@@ -16,23 +16,11 @@ constexpr int rowCount = 8;
 
 DeviceInfo fixture(const QString& model, const QString& ip, int host)
 {
-    DeviceInfo d = createBlankDeviceInfo();
-    d.uid = QStringLiteral("7ff0000000%1").arg(host, 2, 16, QLatin1Char('0'));
+    DeviceInfo d = record(model, QStringLiteral("1.0.0"), host);
     d.ipAddress = ip;
-    d.subnetMask = QStringLiteral("255.0.0.0");
-    d.macAddress = QStringLiteral("02:7F:F0:00:00:%1").arg(host, 2, 16, QLatin1Char('0')).toUpper();
-    d.universe = quint16(host % 4);
-    d.dmxStartAddress = quint16(host);
-    d.longName = QStringLiteral("%1 %2").arg(model).arg(host);
-    d.shortName = QStringLiteral("F%1").arg(host);
-    d.deviceModel = model;
-    d.firmwareVersion = QStringLiteral("1.0.0");
-    d.protocol = QStringLiteral("ArtNet");
-    d.mergeMode = QStringLiteral("HTP");
     d.personalityNames = QStringList{"Standard", "Extended", "Basic"};
     d.personalityFootprints = QStringList{"12", "14", "8"};
     d.personalityCount = 3;
-    d.currentPersonality = 1;
     return d;
 }
 

@@ -358,14 +358,14 @@ void TestApplyRig::identifyFollowsTheNewAddress()
     QCOMPARE(item(t, spot10, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.61"));
 
     select(t, {spot10});
-    QVERIFY(a.identify()->isEnabled());
-    a.identify()->click();
+    QVERIFY(a.identifyButton()->isEnabled());
+    a.identifyButton()->click();
     // The event loop runs meanwhile: identify's own timers fire.
     QTRY_VERIFY2_WITH_TIMEOUT(rig.fixture("2.0.0.61").value("locate").toBool(),
                               "the moved fixture shows its locate indication", 5000);
     QCOMPARE(rig.fixture("2.0.0.11").value("locate").toBool(), false);
 
-    a.identify()->click();
+    a.identifyButton()->click();
     QTRY_VERIFY2_WITH_TIMEOUT(!rig.fixture("2.0.0.61").value("locate").toBool(),
                               "switched off again at its new address", 15000);
 }
@@ -412,10 +412,10 @@ void TestApplyRig::entriesShowTheNewAddressAndValues()
     QCOMPARE(in.first().value("dst").toString(), QStringLiteral("2.0.0.62:6454"));
 
     select(t, {row});
-    a.identify()->click();
+    a.identifyButton()->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.fixture("2.0.0.62").value("locate").toBool(),
                               "identify reaches the fixture at its new address", 5000);
-    a.identify()->click();
+    a.identifyButton()->click();
 }
 
 CORVANE_TEST_MAIN(TestApplyRig)

@@ -17,46 +17,9 @@
 #include "change-marks.h"
 #include "rdm-columns.h"
 #include "rdm-discovery.h"
+#include "mainwindow-access.h"
 #include "rdm-table-roles.h"
 #include "test-main.h"
-
-struct MainWindowTestAccess {
-    MainWindow* w;
-
-    DraggableTableWidget* table() const { return w->deviceTable; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
-    QPushButton* reorder() const { return w->reorderButton; }
-    QPushButton* discover() const { return w->discoverRdmButton; }
-    QComboBox* nics() const { return w->nicComboBox; }
-    const QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    const QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    const QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
-    bool discoveryRunning() const { return w->discoveryRunning; }
-    bool inhibitInputs() const { return w->inhibitInputs; }
-
-    // A discovery as the discovery button starts it, on `entry`.
-    void discoveryStarted(const QString& entry, bool clockStarted = false)
-    {
-        w->discoveryNicText = entry;
-        w->discoveryRunning = true;
-        w->stopRequested = false;
-        w->discoverRdmButton->setText(QStringLiteral("Stop Discovery 1/2"));
-        if (clockStarted)
-            w->discoveryClock.start();
-        else
-            w->discoveryClock.invalidate();
-    }
-    void stopRequested(bool stopped) { w->stopRequested = stopped; }
-    void discardNextResult() { w->discardDiscoveryResult = true; }
-    bool discardPending() const { return w->discardDiscoveryResult; }
-    // The engine's end of a discovery, through the window's connection.
-    void discoveryEnds(const QList<DeviceInfo>& devices) { emit w->rdmDiscovery->devicesDiscovered(devices); }
-    // A cached list, as choosing an interface entry shows it.
-    void showCached(const QList<DeviceInfo>& devices) { w->showDevices(devices); }
-    void updatePersonalityComboForRow(int row) { w->updatePersonalityComboForRow(row); }
-    void updateRowHeaders() { w->updateRowHeaders(); }
-};
 
 namespace {
 
@@ -412,7 +375,7 @@ void TestDeviceTable::filterDropsAndCaches()
     QCOMPARE(a.table()->rowCount(), 0);
     QVERIFY(a.cache().contains(a.nics()->currentText()));
     QVERIFY(a.cache().value(a.nics()->currentText()).isEmpty());
-    QVERIFY(!a.reorder()->isEnabled());
+    QVERIFY(!a.reorderButton()->isEnabled());
 }
 
 void TestDeviceTable::allZeroMacsBothShown()
@@ -474,16 +437,16 @@ void TestDeviceTable::buttonsAfterFilling()
     a.apply()->setEnabled(true);
     a.reset()->setEnabled(true);
     fill({fixture(1)});
-    QVERIFY(a.reorder()->isEnabled());
+    QVERIFY(a.reorderButton()->isEnabled());
     QVERIFY(!a.apply()->isEnabled());
     QVERIFY(!a.reset()->isEnabled());
-    QCOMPARE(a.discover()->text(), QStringLiteral("Discover RDM Devices"));
+    QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     QVERIFY(!a.discoveryRunning());
     QVERIFY(!a.inhibitInputs());
 
     fill({});
     QCOMPARE(a.table()->rowCount(), 0);
-    QVERIFY(!a.reorder()->isEnabled());
+    QVERIFY(!a.reorderButton()->isEnabled());
 }
 
 void TestDeviceTable::delegateAndColumnWidths()
@@ -718,7 +681,7 @@ void TestDeviceTable::interferenceBox()
     fill({fixture(1)});
     BoxWatcher watcher(a.table());
     a.discoveryStarted(a.nics()->currentText(), clockStarted);
-    a.stopRequested(stopped);
+    a.stopRequested() = stopped;
     if (late)
         QTest::qWait(600);
     a.discoveryEnds(result);
@@ -755,10 +718,10 @@ void TestDeviceTable::cachedListRaisesNoBoxAndKeepsDiscovery()
     a.showCached({fixture(1), fixture(2)});
     QVERIFY(watcher.boxes.isEmpty());
     QVERIFY(a.discoveryRunning());
-    QCOMPARE(a.discover()->text(), QStringLiteral("Stop Discovery 1/2"));
+    QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Stop Discovery 1/2"));
     QCOMPARE(a.table()->rowCount(), 3);
     QCOMPARE(a.cache().value(a.nics()->currentText()).size(), 2);
-    QVERIFY(a.reorder()->isEnabled());
+    QVERIFY(a.reorderButton()->isEnabled());
 }
 
 void TestDeviceTable::resultOfAnotherEntryIsFiledNotShown()
@@ -780,7 +743,7 @@ void TestDeviceTable::resultOfAnotherEntryIsFiledNotShown()
     QCOMPARE(column0(a.table()), (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1"}));
     QCOMPARE(uids(a.cache().value(QStringLiteral("10.77.0.2"))), QStringList{fixture(2).uid});
     QCOMPARE(uids(a.cache().value(QStringLiteral("10.77.0.1"))), QStringList{fixture(1).uid});
-    QCOMPARE(a.discover()->text(), QStringLiteral("Discover RDM Devices"));
+    QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     QVERIFY(!a.discoveryRunning());
 }
 
@@ -789,12 +752,12 @@ void TestDeviceTable::discardedResultIsNeitherShownNorCached()
     fill({fixture(1)});
     const QString entry = a.nics()->currentText();
     a.discoveryStarted(entry, true);
-    a.discardNextResult();
+    a.discardDiscoveryResult() = true;
     a.discoveryEnds({fixture(2)});
-    QVERIFY(!a.discardPending());
+    QVERIFY(!a.discardDiscoveryResult());
     QCOMPARE(uids(a.cache().value(entry)), QStringList{fixture(1).uid});
     QCOMPARE(column0(a.table()), (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1"}));
-    QCOMPARE(a.discover()->text(), QStringLiteral("Discover RDM Devices"));
+    QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     QVERIFY(!a.discoveryRunning());
 }
 

@@ -13,23 +13,11 @@
 
 #include "DraggableTableWidget.h"
 #include "MainWindow.h"
+#include "mainwindow-access.h"
 #include "modal-answerer.h"
 #include "rdm-columns.h"
 #include "rig-client.h"
 #include "test-main.h"
-
-struct MainWindowTestAccess {
-    MainWindow* w;
-
-    DraggableTableWidget* table() const { return w->deviceTable; }
-    QComboBox* nics() const { return w->nicComboBox; }
-    QPushButton* discover() const { return w->discoverRdmButton; }
-    QPushButton* reorder() const { return w->reorderButton; }
-    QPushButton* apply() const { return w->applyButton; }
-    bool discoveryRunning() const { return w->discoveryRunning; }
-    const QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
-    const QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-};
 
 namespace {
 
@@ -152,10 +140,10 @@ void TestDeviceTableRig::waitUntilIdle()
 void TestDeviceTableRig::discover()
 {
     QVERIFY(!a.discoveryRunning());
-    a.discover()->click();
+    a.discoverRdmButton()->click();
     QVERIFY(a.discoveryRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 60000);
-    QCOMPARE(a.discover()->text(), QStringLiteral("Discover RDM Devices"));
+    QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     // Let a box that the end raised be answered.
     QTest::qWait(100);
 }
@@ -197,7 +185,7 @@ void TestDeviceTableRig::twelveFixtures()
 
     QCOMPARE(a.rowDevices().size(), 12);
     QCOMPARE(a.cache().value(a.nics()->currentText()).size(), 12);
-    QVERIFY(a.reorder()->isEnabled());
+    QVERIFY(a.reorderButton()->isEnabled());
     QVERIFY(!a.apply()->isEnabled());
 }
 
@@ -219,7 +207,7 @@ void TestDeviceTableRig::cacheShownAgainAfterSwitching()
     a.nics()->setCurrentIndex(rigEntry);
     QCOMPARE(column(a.table(), RdmColumn::Uid), shown);
     QCOMPARE(a.rowDevices().size(), 12);
-    QVERIFY(a.reorder()->isEnabled());
+    QVERIFY(a.reorderButton()->isEnabled());
     // Shown from the cache: nothing was asked of the fixtures.
     QTest::qWait(200);
     for (const QJsonObject& e : rig.journal())
@@ -235,7 +223,7 @@ void TestDeviceTableRig::resultFiledUnderTheEntryItStartedOn()
     // Slow answers keep the discovery running while the entry changes.
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/twelve.json")));
     QVERIFY(rig.setFault("*", QJsonObject{{"reply", "ArtRdm"}, {"delayMs", 20}}));
-    a.discover()->click();
+    a.discoverRdmButton()->click();
     QVERIFY(a.discoveryRunning());
     a.nics()->setCurrentIndex(otherEntry);
     QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 60000);
@@ -292,10 +280,10 @@ void TestDeviceTableRig::noBoxAfterTheUsersStop()
 {
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/twelve.json")));
     QVERIFY(rig.setFault("*", QJsonObject{{"reply", "ArtRdm"}, {"delayMs", 150}}));
-    a.discover()->click();
+    a.discoverRdmButton()->click();
     // Stopped once the fixtures are being read.
-    QTRY_VERIFY_WITH_TIMEOUT(a.discover()->text().startsWith(QStringLiteral("Stop Discovery ")), 10000);
-    a.discover()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(a.discoverRdmButton()->text().startsWith(QStringLiteral("Stop Discovery ")), 10000);
+    a.discoverRdmButton()->click();
     QVERIFY(!a.discoveryRunning());
     QTest::qWait(300);
     QCOMPARE(boxesTitled(*answerer, interferenceTitle), 0);

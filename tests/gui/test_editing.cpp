@@ -434,7 +434,7 @@ void TestEditing::comboCopiesKeepTheReorderSnapshot()
     QVariantMap before{{"type", "combo"}, {"currentIndex", 1}, {"style", ""}, {"items", QStringList{"x"}}};
     access().snapshot()[s2].insert(col(RdmColumn::Personalities), before);
     access().snapshot()[s2].insert(col(RdmColumn::Footprint), QVariantMap{{"type", "item"}, {"text", "14"}});
-    access().setRearranging(true);
+    access().rearranging() = true;
 
     select(table, {S1, S2, S3});
     QComboBox* source = combo(table, S1, RdmColumn::Personalities);

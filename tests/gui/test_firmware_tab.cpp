@@ -22,19 +22,12 @@
 #include "app-seams.h"
 #include "bar-pixels.h"
 #include "firmware-tab-support.h"
+#include "mainwindow-access.h"
 #include "modal-answerer.h"
 #include "settings.h"
 #include "standin-utility.h"
 #include "test-main.h"
 
-struct MainWindowTestAccess {
-    static bool& rdmEnabled(MainWindow& w) { return w.rdmEnabled; }
-    static bool& inhibitInputs(MainWindow& w) { return w.inhibitInputs; }
-    static bool childRunning(MainWindow& w) { return w.firmwareChildRunning; }
-    static void updateInputEnableState(MainWindow& w) { w.updateInputEnableState(); }
-    static QString lastDirectory(MainWindow& w) { return w.lastDirectory; }
-    static int stallTimers(MainWindow& w) { return int(w.timers.size()); }
-};
 using A = MainWindowTestAccess;
 
 namespace {
@@ -292,7 +285,7 @@ void TestFirmwareTab::browse()
         QCOMPARE(QFileInfo(path), QFileInfo(chosen));
         QCOMPARE(label(), QStringLiteral("Target Version: v1.10.0"));
         QCOMPARE(stored, QFileInfo(chosen).absolutePath());
-        QCOMPARE(A::lastDirectory(*m_window), stored);
+        QCOMPARE(A(*m_window).lastDirectory(), stored);
     } else {
         QCOMPARE(path, pathBefore);
         QCOMPARE(label(), labelBefore);
@@ -362,28 +355,28 @@ void TestFirmwareTab::discoveryArgumentsAndRows()
     QVERIFY(button("selectAllFixturesButton")->isEnabled());
     QVERIFY(!button("uploadButton")->isEnabled()); // nothing selected yet
     QCOMPARE(table()->selectionMode(), QAbstractItemView::MultiSelection);
-    QVERIFY(!A::childRunning(*m_window));
+    QVERIFY(!A(*m_window).firmwareChildRunning());
 }
 
 void TestFirmwareTab::discoverySwitchesRdmOff()
 {
     auto* rdmButton = button("rdmToggleButton");
-    QVERIFY(A::rdmEnabled(*m_window));
+    QVERIFY(A(*m_window).rdmEnabled());
     DebugLines debug;
     detect(fwtext::report("2.0.0.10", "1.2.3", "Spot", "upgrade-required"));
     QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 1);
-    QVERIFY(!A::rdmEnabled(*m_window));
+    QVERIFY(!A(*m_window).rdmEnabled());
     QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
 
     // "Upload to Fixtures" does the same when RDM traffic is on again.
     rdmButton->click();
-    QVERIFY(A::rdmEnabled(*m_window));
+    QVERIFY(A(*m_window).rdmEnabled());
     QVERIFY(m_standIn.play(StandInPlay().print(fwtext::uploadHead("2.0.0.10", 3) + fwtext::uploadRest(3))));
     selectRows({0});
     upload();
     QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 2);
     QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
-    QVERIFY(!A::rdmEnabled(*m_window));
+    QVERIFY(!A(*m_window).rdmEnabled());
     QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
 }
 
@@ -442,10 +435,10 @@ void TestFirmwareTab::lockHeldWhileChildRuns()
     QVERIFY(m_standIn.play(StandInPlay().waitFor("end")));
     QList<bool> enabled;
     StepsWhileRunning steps;
-    steps.when([&] { return A::childRunning(*m_window); },
+    steps.when([&] { return A(*m_window).firmwareChildRunning(); },
                [&] {
-                   A::inhibitInputs(*m_window) = false;
-                   A::updateInputEnableState(*m_window);
+                   A(*m_window).inhibitInputs() = false;
+                   A(*m_window).updateInputEnableState();
                    for (const char* name : {"nicComboBox", "refreshButton", "firmwarePathEdit", "browseButton",
                                             "skipVersionCheckBox", "discoverFixturesButton",
                                             "selectAllFixturesButton", "uploadButton"})
@@ -573,7 +566,7 @@ void TestFirmwareTab::progressRangeAndSteps()
     QCOMPARE(bar(0)->value(), 6);
     QVERIFY2(filledPixelsOf(bar(0), QColor(Qt::green)) > 10, "a finished bar is green");
     QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("1.3.0"));
-    QCOMPARE(A::stallTimers(*m_window), 0);
+    QCOMPARE(A(*m_window).stallTimers(), 0);
     QVERIFY(m_answerer->seen().isEmpty());
 }
 
@@ -647,7 +640,7 @@ void TestFirmwareTab::stall()
     steps.when([&] { return bar(0)->format() == QLatin1String("Upload Failed"); },
                [&] {
                    redWhileStalled = filledPixelsOf(bar(0), QColor(Qt::red)) > 5;
-                   runningWhenRed = A::childRunning(*m_window);
+                   runningWhenRed = A(*m_window).firmwareChildRunning();
                    m_standIn.release(QStringLiteral("resume"));
                });
     m_answerer->answer(QMessageBox::Ok);
@@ -688,7 +681,7 @@ void TestFirmwareTab::missingExecutable()
     QCOMPARE(m_answerer->seen()[0].text, QStringLiteral("Failed to start the command "));
     QCOMPARE(button("discoverFixturesButton")->text(), QStringLiteral("Discover Fixtures"));
     QVERIFY(button("discoverFixturesButton")->isEnabled());
-    QVERIFY(!A::childRunning(*m_window));
+    QVERIFY(!A(*m_window).firmwareChildRunning());
 }
 
 void TestFirmwareTab::closingDuringUpload()
@@ -699,12 +692,12 @@ void TestFirmwareTab::closingDuringUpload()
     bool visibleAfterClose = false;
     bool runningAfterClose = false;
     StepsWhileRunning steps;
-    steps.when([&] { return A::childRunning(*m_window) && bar(0)->value() > 0; },
+    steps.when([&] { return A(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
                [&] {
                    m_answerer->answer(QMessageBox::Ok);
                    QVERIFY(!m_window->close());
                    visibleAfterClose = m_window->isVisible();
-                   runningAfterClose = A::childRunning(*m_window);
+                   runningAfterClose = A(*m_window).firmwareChildRunning();
                    m_standIn.release(QStringLiteral("end"));
                });
     selectRows({0});
@@ -736,11 +729,11 @@ void TestFirmwareTab::loggingSwitchDuringUpload()
         StandInPlay().print(fwtext::uploadHead("2.0.0.10", 4)).waitFor("end").print(fwtext::uploadRest(4))));
     bool runningAfterSwitch = false;
     StepsWhileRunning steps;
-    steps.when([&] { return A::childRunning(*m_window) && bar(0)->value() > 0; },
+    steps.when([&] { return A(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
                [&] {
                    m_answerer->answer(QMessageBox::Ok);
                    button("loggingButton")->click();
-                   runningAfterSwitch = A::childRunning(*m_window);
+                   runningAfterSwitch = A(*m_window).firmwareChildRunning();
                    m_standIn.release(QStringLiteral("end"));
                });
     selectRows({0});
@@ -774,7 +767,7 @@ void TestFirmwareTab::runTakesItsInputsAtTheStart()
     if (nic->findText(otherSource) < 0)
         nic->addItem(otherSource);
     StepsWhileRunning steps;
-    steps.when([&] { return A::childRunning(*m_window) && bar(0)->value() > 0; },
+    steps.when([&] { return A(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
                [&] {
                    m_window->setFilePath(other);
                    nic->setCurrentIndex(nic->findText(otherSource));

@@ -107,7 +107,7 @@ void TestMainWindow::emptyStoreWindow()
     QCOMPARE(a.pageStack()->currentIndex(), 0);
     QCOMPARE(a.pageStack()->widget(0)->objectName(), QStringLiteral("rdmPage"));
     QCOMPARE(a.pageStack()->widget(1)->objectName(), QStringLiteral("firmwarePage"));
-    QVERIFY(a.pageStack()->widget(0)->isAncestorOf(a.deviceTable()));
+    QVERIFY(a.pageStack()->widget(0)->isAncestorOf(a.table()));
 
     QVERIFY(a.remainingCharsLabel()->isHidden());
     QCOMPARE(a.remainingCharsLabel()->text(), QStringLiteral("Remaining characters: 63"));
@@ -133,8 +133,8 @@ void TestMainWindow::emptyStoreButtons()
         {a.rdmToggleButton(), "RDM: ON", true},
         {a.identifyButton(), "", true},
         {a.discoverRdmButton(), "Discover RDM Devices", true},
-        {a.resetButton(), "Reset Changes", false},
-        {a.applyButton(), "Apply Changes", false},
+        {a.reset(), "Reset Changes", false},
+        {a.apply(), "Apply Changes", false},
     };
     for (const Expect& e : expected) {
         QCOMPARE(e.button->text(), QString::fromUtf8(e.text));
@@ -156,7 +156,7 @@ void TestMainWindow::deviceTableSetUp()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
-    QTableWidget* t = a.deviceTable();
+    QTableWidget* t = a.table();
     QCOMPARE(t->columnCount(), 16);
     QCOMPARE(t->rowCount(), 0);
     for (int c = 0; c < 16; ++c) {
@@ -256,11 +256,11 @@ void TestMainWindow::initialMembers()
     QCOMPARE(a.identifyEnabled(), false);
     QCOMPARE(a.uploadFailed(), false);
     QCOMPARE(a.inhibitInputs(), false);
-    QCOMPARE(a.rearrangeModeActive(), false);
-    QCOMPARE(a.showRearrangeInfoDialog(), true);
+    QCOMPARE(a.rearranging(), false);
+    QCOMPARE(a.showInfo(), true);
     QCOMPARE(a.lastDirectory(), QString());
-    QVERIFY(a.devicesByNic().isEmpty());
-    QVERIFY(a.discoveredValues().isEmpty());
+    QVERIFY(a.cache().isEmpty());
+    QVERIFY(a.baseline().isEmpty());
     QVERIFY(a.rowDevices().isEmpty());
     QCOMPARE(a.discovery()->parent(), &w);
     QCOMPARE(a.identify()->parent(), &w);
@@ -278,7 +278,7 @@ void TestMainWindow::storedSettingsRead()
     }
     MainWindow w;
     MainWindowTestAccess a(w);
-    QCOMPARE(a.showRearrangeInfoDialog(), false);
+    QCOMPARE(a.showInfo(), false);
     QCOMPARE(a.lastDirectory(), QStringLiteral("/data/firmware"));
     QCOMPARE(a.loggingButton()->text(), QStringLiteral("Exit Logging"));
 }
@@ -290,12 +290,12 @@ void TestMainWindow::closingStoresWidthsAndGeometry()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int c : visibleColumns)
-        a.deviceTable()->setColumnWidth(c, 50 + c);
+        a.table()->setColumnWidth(c, 50 + c);
     w.resize(910, 730);
     w.move(120, 130);
     QList<int> widths;
     for (int c = 0; c < 16; ++c)
-        widths << a.deviceTable()->columnWidth(c);
+        widths << a.table()->columnWidth(c);
     QVERIFY(w.close());
 
     QSettings s = store();
@@ -317,7 +317,7 @@ void TestMainWindow::nextWindowRestores()
         MainWindow w;
         MainWindowTestAccess a(w);
         for (int c : visibleColumns)
-            a.deviceTable()->setColumnWidth(c, 60 + 2 * c);
+            a.table()->setColumnWidth(c, 60 + 2 * c);
         w.resize(880, 690);
         w.move(140, 150);
         QVERIFY(w.close());
@@ -326,14 +326,14 @@ void TestMainWindow::nextWindowRestores()
     MainWindowTestAccess a(again);
     QCOMPARE(again.size(), QSize(880, 690));
     QCOMPARE(again.pos(), QPoint(140, 150));
-    QCOMPARE(a.deviceTable()->columnWidth(0), 60);
+    QCOMPARE(a.table()->columnWidth(0), 60);
     for (int c : visibleColumns) {
         if (c != stretchedColumn)
-            QCOMPARE(a.deviceTable()->columnWidth(c), 60 + 2 * c);
+            QCOMPARE(a.table()->columnWidth(c), 60 + 2 * c);
     }
     for (int c = 0; c < 16; ++c) {
         if (!visibleColumns.contains(c))
-            QVERIFY(a.deviceTable()->isColumnHidden(c));
+            QVERIFY(a.table()->isColumnHidden(c));
     }
 }
 
@@ -375,7 +375,7 @@ void TestMainWindow::unreadableSettingsGiveDefaults()
     MainWindowTestAccess a(w);
     QCOMPARE(w.size(), size);
     QCOMPARE(w.pos(), pos);
-    QCOMPARE(a.deviceTable()->columnWidth(0), column0);
+    QCOMPARE(a.table()->columnWidth(0), column0);
 }
 
 void TestMainWindow::progressReportSetsButtonText()

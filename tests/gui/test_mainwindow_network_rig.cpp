@@ -124,7 +124,7 @@ void TestMainWindowNetworkRig::firstDiscoveryFromPreselectedEntry()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
-    QComboBox* nics = a.nicComboBox();
+    QComboBox* nics = a.nics();
     QCOMPARE(nics->count(), 2);
     QCOMPARE(nics->itemText(0), Pc);
     QCOMPARE(nics->itemData(0, Qt::UserRole).toString(), QStringLiteral("pc0"));
@@ -148,8 +148,8 @@ void TestMainWindowNetworkRig::firstDiscoveryFromPreselectedEntry()
 
     QVERIFY(waitIdle(a));
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
-    QCOMPARE(cachedIps(a.devicesByNic().value(Pc)), Fixtures);
-    QCOMPARE(deviceRows(a.deviceTable()), 5);
+    QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures);
+    QCOMPARE(deviceRows(a.table()), 5);
     QVERIFY(a.reorderButton()->isEnabled());
 }
 
@@ -158,22 +158,22 @@ void TestMainWindowNetworkRig::switchingEntriesFollowsInterfaceAndCache()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
-    QCOMPARE(deviceRows(a.deviceTable()), 5);
+    QCOMPARE(deviceRows(a.table()), 5);
     const int boxes = int(answerer.seen().size());
     rig.clearJournal();
 
-    a.nicComboBox()->setCurrentIndex(1);
+    a.nics()->setCurrentIndex(1);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("lo"));
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
+    QCOMPARE(a.table()->rowCount(), 0);
     QVERIFY(!a.reorderButton()->isEnabled());
-    QVERIFY(!a.devicesByNic().contains(Loopback));
+    QVERIFY(!a.cache().contains(Loopback));
 
-    a.nicComboBox()->setCurrentIndex(0);
+    a.nics()->setCurrentIndex(0);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("pc0"));
-    QCOMPARE(deviceRows(a.deviceTable()), 5);
-    QVERIFY(rowOfIp(a.deviceTable(), QStringLiteral("2.0.0.12")) >= 0);
+    QCOMPARE(deviceRows(a.table()), 5);
+    QVERIFY(rowOfIp(a.table(), QStringLiteral("2.0.0.12")) >= 0);
     QVERIFY(a.reorderButton()->isEnabled());
-    QCOMPARE(cachedIps(a.devicesByNic().value(Pc)), Fixtures);
+    QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures);
 
     // Showing a cached list sends nothing, starts nothing and warns of nothing.
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
@@ -188,19 +188,19 @@ void TestMainWindowNetworkRig::refreshShowsCacheOfCurrentEntry()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
-    a.nicComboBox()->setCurrentIndex(1);
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
+    a.nics()->setCurrentIndex(1);
+    QCOMPARE(a.table()->rowCount(), 0);
 
     a.refreshButton()->click();
-    QCOMPARE(a.nicComboBox()->count(), 2);
-    QCOMPARE(a.nicComboBox()->currentText(), Pc);
+    QCOMPARE(a.nics()->count(), 2);
+    QCOMPARE(a.nics()->currentText(), Pc);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("pc0"));
-    QCOMPARE(deviceRows(a.deviceTable()), 5);
+    QCOMPARE(deviceRows(a.table()), 5);
 
     // With the same entry current before and after, the list is shown again.
     a.refreshButton()->click();
-    QCOMPARE(a.nicComboBox()->currentText(), Pc);
-    QCOMPARE(deviceRows(a.deviceTable()), 5);
+    QCOMPARE(a.nics()->currentText(), Pc);
+    QCOMPARE(deviceRows(a.table()), 5);
     QVERIFY(!a.discoveryRunning());
 }
 
@@ -215,20 +215,20 @@ void TestMainWindowNetworkRig::stopEmptiesTableKeepsCache()
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
     QVERIFY(!a.discoveryRunning());
     QVERIFY(a.stopRequested());
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
-    QVERIFY(a.discoveredValues().isEmpty());
+    QCOMPARE(a.table()->rowCount(), 0);
+    QVERIFY(a.baseline().isEmpty());
     QVERIFY(a.rowDevices().isEmpty());
     QVERIFY(!a.reorderButton()->isEnabled());
     // The four fixtures read in full are kept; the fifth had no model yet.
-    QCOMPARE(cachedIps(a.devicesByNic().value(Pc)), Fixtures.mid(0, 4));
+    QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures.mid(0, 4));
     // A stop is no interference.
     QVERIFY(answerer.seen().isEmpty());
 
-    a.nicComboBox()->setCurrentIndex(1);
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
-    a.nicComboBox()->setCurrentIndex(0);
-    QCOMPARE(deviceRows(a.deviceTable()), 4);
-    QCOMPARE(rowOfIp(a.deviceTable(), QStringLiteral("2.0.0.14")), -1);
+    a.nics()->setCurrentIndex(1);
+    QCOMPARE(a.table()->rowCount(), 0);
+    a.nics()->setCurrentIndex(0);
+    QCOMPARE(deviceRows(a.table()), 4);
+    QCOMPARE(rowOfIp(a.table(), QStringLiteral("2.0.0.14")), -1);
 }
 
 void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
@@ -240,27 +240,27 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
     QVERIFY(!a.discoveryRunning());
 
     // A discovery on the loopback entry finds nothing; its empty list is cached.
-    a.nicComboBox()->setCurrentIndex(1);
+    a.nics()->setCurrentIndex(1);
     a.discoverRdmButton()->click();
     QVERIFY(a.discoveryRunning());
     QCOMPARE(a.discoveryNicText(), Loopback);
     QVERIFY(waitIdle(a));
-    QVERIFY(a.devicesByNic().contains(Loopback));
-    QVERIFY(a.devicesByNic().value(Loopback).isEmpty());
+    QVERIFY(a.cache().contains(Loopback));
+    QVERIFY(a.cache().value(Loopback).isEmpty());
 
     // Back on the fixtures' entry, a new discovery waits at the fifth fixture again.
-    a.nicComboBox()->setCurrentIndex(0);
-    QCOMPARE(deviceRows(a.deviceTable()), 4);
+    a.nics()->setCurrentIndex(0);
+    QCOMPARE(deviceRows(a.table()), 4);
     a.discoverRdmButton()->click();
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
+    QCOMPARE(a.table()->rowCount(), 0);
     QCOMPARE(a.discoveryNicText(), Pc);
     QTRY_COMPARE_WITH_TIMEOUT(a.discoverRdmButton()->text(), QStringLiteral("Stop Discovery 5/5"), 20000);
     const int boxes = int(answerer.seen().size());
 
     // Choosing the other entry shows its cached list and leaves the running discovery be.
-    a.nicComboBox()->setCurrentIndex(1);
+    a.nics()->setCurrentIndex(1);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("lo"));
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
+    QCOMPARE(a.table()->rowCount(), 0);
     QVERIFY(a.discoveryRunning());
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Stop Discovery 5/5"));
     QCOMPARE(int(answerer.seen().size()), boxes);
@@ -269,13 +269,13 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
     QVERIFY(rig.clearFaults());
     QVERIFY(waitIdle(a));
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
-    QCOMPARE(a.nicComboBox()->currentText(), Loopback);
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
-    QCOMPARE(cachedIps(a.devicesByNic().value(Pc)), Fixtures);
-    QVERIFY(a.devicesByNic().value(Loopback).isEmpty());
+    QCOMPARE(a.nics()->currentText(), Loopback);
+    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures);
+    QVERIFY(a.cache().value(Loopback).isEmpty());
 
-    a.nicComboBox()->setCurrentIndex(0);
-    QCOMPARE(deviceRows(a.deviceTable()), 5);
+    a.nics()->setCurrentIndex(0);
+    QCOMPARE(deviceRows(a.table()), 5);
 
     // The next click starts a discovery; it does not stop one.
     rig.clearJournal();
@@ -303,20 +303,20 @@ void TestMainWindowNetworkRig::stopLeavesAnotherEntrysList()
         d.longName = QStringLiteral("Other %1").arg(i);
         elsewhere << d;
     }
-    a.devicesByNic().insert(Loopback, elsewhere);
-    a.nicComboBox()->setCurrentIndex(1);
-    QCOMPARE(deviceRows(a.deviceTable()), 3);
+    a.cache().insert(Loopback, elsewhere);
+    a.nics()->setCurrentIndex(1);
+    QCOMPARE(deviceRows(a.table()), 3);
     QVERIFY(a.discoveryRunning());
 
     // Stopping the discovery of the other entry files its result there and leaves this list shown.
     a.discoverRdmButton()->click();
     QVERIFY(!a.discoveryRunning());
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
-    QCOMPARE(deviceRows(a.deviceTable()), 3);
-    QVERIFY(rowOfIp(a.deviceTable(), QStringLiteral("10.0.0.2")) >= 0);
+    QCOMPARE(deviceRows(a.table()), 3);
+    QVERIFY(rowOfIp(a.table(), QStringLiteral("10.0.0.2")) >= 0);
     QVERIFY(a.reorderButton()->isEnabled());
-    QCOMPARE(cachedIps(a.devicesByNic().value(Pc)), Fixtures.mid(0, 4));
-    QCOMPARE(a.devicesByNic().value(Loopback).size(), 3);
+    QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures.mid(0, 4));
+    QCOMPARE(a.cache().value(Loopback).size(), 3);
 }
 
 void TestMainWindowNetworkRig::rdmOffDuringDiscoveryStopsIt()
@@ -332,8 +332,8 @@ void TestMainWindowNetworkRig::rdmOffDuringDiscoveryStopsIt()
     QVERIFY(!a.discoveryRunning());
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
     QVERIFY(!a.discardDiscoveryResult());
-    QVERIFY(!a.devicesByNic().contains(Pc));
-    QCOMPARE(a.deviceTable()->rowCount(), 0);
+    QVERIFY(!a.cache().contains(Pc));
+    QCOMPARE(a.table()->rowCount(), 0);
     QVERIFY(answerer.seen().isEmpty());
     QVERIFY(!a.boundDiscoverySocket(Pc));
     QVERIFY(artNetPortFree(Pc));
@@ -390,7 +390,7 @@ void TestMainWindowNetworkRig::discoverWhileRdmOffSwitchesItOn()
     QVERIFY(a.identifyButton()->isEnabled());
     QVERIFY(a.discoveryRunning());
     QVERIFY(waitIdle(a));
-    QCOMPARE(deviceRows(a.deviceTable()), 5);
+    QCOMPARE(deviceRows(a.table()), 5);
 }
 
 void TestMainWindowNetworkRig::tabMemory_data()
@@ -450,7 +450,7 @@ void TestMainWindowNetworkRig::identifyFollowsSelection()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
-    QTableWidget* t = a.deviceTable();
+    QTableWidget* t = a.table();
     QCOMPARE(deviceRows(t), 5);
     QVERIFY(rig.setState("*", QJsonObject{{"locate", true}}));
     selectRows(t, {"2.0.0.10", "2.0.0.12"});
@@ -509,7 +509,7 @@ void TestMainWindowNetworkRig::rdmOffSwitchesIdentifyOff()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
-    QTableWidget* t = a.deviceTable();
+    QTableWidget* t = a.table();
     selectRows(t, {"2.0.0.13"});
     rig.clearJournal();
     a.identifyButton()->click();

@@ -44,7 +44,7 @@ void TestMainWindowNicsRig::listAndPreselection()
 
     MainWindow w;
     MainWindowTestAccess a(w);
-    QComboBox* nics = a.nicComboBox();
+    QComboBox* nics = a.nics();
     QCOMPARE(shown(nics), expected);
     QCOMPARE(nics->currentIndex(), current);
     QCOMPARE(a.discovery()->interfaceName, nics->itemData(current, Qt::UserRole).toString());

@@ -662,7 +662,7 @@ void TestReorder::copiesAfterLeavingSkipTheSourceRow()
     QVERIFY(dropRows(table, {S1}, S3)); // S2 S3 S1
     leave();
     // S1 (row 3), S2 (row 1) and W1 (row 5) selected; S1's merge mode changes.
-    select(table, {3, 1, 5});
+    selectRows(table, {3, 1, 5});
     combo(table, 3, RdmColumn::Merge)->setCurrentIndex(1);
     QCOMPARE(combo(table, 1, RdmColumn::Merge)->currentText(), QStringLiteral("LTP"));
     QCOMPARE(widgetMark(combo(table, 1, RdmColumn::Merge)), QStringLiteral("pending"));
@@ -763,7 +763,7 @@ void TestReorder::automaticAddressingFollowsTheNewOrder()
     enter();
     QVERIFY(dropRows(table, {S1}, S3)); // S2 S3 S1
     leave();
-    select(table, {1, 2, 3});
+    selectRows(table, {1, 2, 3});
     answerer->handleDialog([](QDialog* d) {
         d->findChild<QLineEdit*>("addressEdit")->setText("1");
         d->findChild<QSpinBox*>("gapSpinBox")->setValue(0);

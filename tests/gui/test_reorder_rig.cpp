@@ -230,7 +230,7 @@ void TestReorderRig::identifyAfterDropGoesToTheRealAddress()
     QCOMPARE(text(table, moved, RdmColumn::Ip), QStringLiteral("2.0.0.11"));
 
     // Identify on, in reorder mode, with that row alone selected.
-    select(table, {moved});
+    selectRows(table, {moved});
     rig.clearJournal();
     access().identifyButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(locating(), QStringList{"2.0.0.10"}, 10000);
@@ -244,9 +244,9 @@ void TestReorderRig::identifyAfterDropGoesToTheRealAddress()
     access().reorderButton()->click();
     QVERIFY(!access().rearranging());
     const int row11 = rowOfIp(table, "2.0.0.11");
-    select(table, {row11});
+    selectRows(table, {row11});
     QTRY_COMPARE_WITH_TIMEOUT(locating(), QStringList{"2.0.0.11"}, 10000);
-    select(table, {rowOfIp(table, "2.0.0.10")});
+    selectRows(table, {rowOfIp(table, "2.0.0.10")});
     QTRY_COMPARE_WITH_TIMEOUT(locating(), QStringList{"2.0.0.10"}, 10000);
     access().identifyButton()->click();
 }
@@ -323,7 +323,7 @@ void TestReorderRig::automaticAddressingAfterReorderIsApplied()
     access().reorderButton()->click();
     const QList<int> group = groupOf(table, rowOfIp(table, "2.0.0.10"));
     QCOMPARE(group.size(), 3);
-    select(table, group);
+    selectRows(table, group);
     addressByDialog(group.first(), 1, true);
 
     // Footprints in twelve.json: 2.0.0.10 Extended 24, 2.0.0.11 Basic 8, 2.0.0.14 Studio 20.
