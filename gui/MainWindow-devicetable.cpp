@@ -264,11 +264,11 @@ void MainWindow::updateRowHeaders()
         subheaders.append(devicerows::isSubheaderRow(deviceTable, r));
     const QStringList texts = devicerows::rowHeaderTexts(subheaders);
     for (int r = 0; r < deviceTable->rowCount(); ++r) {
-        QTableWidgetItem* header = deviceTable->verticalHeaderItem(r);
-        if (!header) {
-            header = new QTableWidgetItem;
-            deviceTable->setVerticalHeaderItem(r, header);
-        }
-        header->setData(Qt::DisplayRole, texts.at(r));
+        // A new header item is made with its text: each change to a header
+        // makes the header view lay itself out again.
+        if (QTableWidgetItem* header = deviceTable->verticalHeaderItem(r))
+            header->setData(Qt::DisplayRole, texts.at(r));
+        else
+            deviceTable->setVerticalHeaderItem(r, new QTableWidgetItem(texts.at(r)));
     }
 }
