@@ -31,6 +31,16 @@ QTableWidgetItem* readOnlyItem(const QString& text)
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
 }
+
+// A widget shown without a size of its own is first sized to its size hint,
+// and a combo box measures every entry for it; the hint is thrown away again
+// on the first show and the table sets the cell's geometry at its next layout.
+// Giving the widget the cell's size first spares that measuring.
+void placeCellWidget(QTableWidget* table, int row, int column, QWidget* widget)
+{
+    widget->resize(table->columnWidth(column), table->rowHeight(row));
+    table->setCellWidget(row, column, widget);
+}
 } // namespace
 
 void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
@@ -159,7 +169,7 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
             combo->addItems(entries);
             combo->setCurrentIndex(current);
         }
-        deviceTable->setCellWidget(row, col(column), combo);
+        placeCellWidget(deviceTable, row, col(column), combo);
         connectComboHandler(combo, row, col(column));
     };
     addCombo(RdmColumn::Protocol, devicerows::protocolEntries(), cells.protocolIndex);
@@ -170,7 +180,7 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
     auto* box = new QCheckBox(deviceTable->viewport());
     box->setChecked(cells.controlChannel);
     changemarks::markCheckBox(box, ChangeMark::Plain);
-    deviceTable->setCellWidget(row, col(RdmColumn::CtrlChannel), box);
+    placeCellWidget(deviceTable, row, col(RdmColumn::CtrlChannel), box);
     // Once the row has settled, its personality list is shown for the box's state.
     QTimer::singleShot(controlChannelRerunMs, this, [this, row, guard = QPointer<QCheckBox>(box)] {
         // A table emptied or filled again meanwhile holds other widgets, or none.
@@ -254,11 +264,11 @@ void MainWindow::updateRowHeaders()
         subheaders.append(devicerows::isSubheaderRow(deviceTable, r));
     const QStringList texts = devicerows::rowHeaderTexts(subheaders);
     for (int r = 0; r < deviceTable->rowCount(); ++r) {
-        QTableWidgetItem* header = deviceTable->verticalHeaderItem(r);
-        if (!header) {
-            header = new QTableWidgetItem;
-            deviceTable->setVerticalHeaderItem(r, header);
-        }
-        header->setData(Qt::DisplayRole, texts.at(r));
+        // A new header item is made with its text: each change to a header
+        // makes the header view lay itself out again.
+        if (QTableWidgetItem* header = deviceTable->verticalHeaderItem(r))
+            header->setData(Qt::DisplayRole, texts.at(r));
+        else
+            deviceTable->setVerticalHeaderItem(r, new QTableWidgetItem(texts.at(r)));
     }
 }
