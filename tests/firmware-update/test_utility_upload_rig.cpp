@@ -318,12 +318,15 @@ void TestUtilityUploadRig::faults()
         QVERIFY2(rig.setFault("2.0.0.10", fault), qPrintable(rig.lastError()));
     const QStringList args{"-f", "fault.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"};
     // A flood of full ArtDmx frames from the fixture, kept up while the
-    // utility runs (for 10 s at most).
+    // utility runs (11 bursts of about a second at most).
     const QJsonObject burst{{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 2}};
-    const UtilityRun r = flood ? runUtilityUnderFlood(rig, args, burst, 10000) : runUtility(args);
+    const UtilityRun r = flood ? runUtilityUnderFlood(rig, args, burst, 11) : runUtility(args);
     QVERIFY2(r.finished, qPrintable(rig.lastError()));
-    if (flood) // the bound only tells an upload that ended from one that followed the flood
-        QVERIFY2(r.elapsedMs < 8000, "the upload's reply waits followed the flood");
+    if (flood) {
+        qInfo("the upload under an ArtDmx flood took %lld ms", r.elapsedMs);
+        QVERIFY2(r.floodBurstsLeft > 0, "the upload's reply waits followed the flood");
+        QVERIFY2(floodFramesAfterLast(rig.journal(), "ArtFirmwareMaster") > 0, "no flood while the upload ran");
+    }
     QVERIFY2(r.out.contains("\n    blockCount=5\n    progress=" + progress), r.out.constData());
     QCOMPARE(r.out.endsWith("# Firmware uploaded successfully\n"), status == 0);
     QCOMPARE(r.err, err);
@@ -353,7 +356,7 @@ void TestUtilityUploadRig::staleAcknowledgementBehindArtDmxDrained()
              qPrintable(rig.lastError()));
     const QJsonObject burst{{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 2}};
     const UtilityRun r =
-        runUtilityUnderFlood(rig, {"-f", "stale.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"}, burst, 10000);
+        runUtilityUnderFlood(rig, {"-f", "stale.alf", "-s ", "2.0.0.1", "-d", "2.0.0.10"}, burst, 11);
     QVERIFY2(r.finished, qPrintable(rig.lastError()));
     QVERIFY2(r.out.contains("\n    blockCount=5\n    progress=F - -T -T LG\n# Firmware uploaded successfully\n"),
              r.out.constData());
