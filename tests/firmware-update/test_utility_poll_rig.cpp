@@ -364,20 +364,31 @@ void TestUtilityPollRig::pollBoundedUnderFlood()
 
 void TestUtilityPollRig::destinationStopsAtFirstFixture()
 {
+    // The asked fixture answers twice at once, the second answer naming
+    // 2.0.0.11: a poll that went on after the first fixture would read it and
+    // report 2.0.0.11 as well. 2.0.0.11 itself keeps sending ArtDmx meanwhile.
     QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10"), simFixture("2.0.0.11")}), qPrintable(rig.lastError()));
-    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.11"}, {"to", "2.0.0.1"}, {"count", 300}, {"intervalMs", 10}}),
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"twice", QJsonObject{{"offset", 13}, {"xor", 1}}}}),
              qPrintable(rig.lastError()));
     rig.clearJournal();
+    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.11"}, {"to", "2.0.0.1"}, {"count", 300}, {"intervalMs", 10}}),
+             qPrintable(rig.lastError()));
     const UtilityRun r = runUtility({"-s ", "2.0.0.1", "-d", "2.0.0.10"});
     QVERIFY(r.finished);
     qInfo("poll with -d took %lld ms", r.elapsedMs);
+    // Ends with the first fixture: the second answer is never reported.
     QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 1);
-    // Ends with the first fixture, well before the 3 s of a full poll.
-    QVERIFY2(r.elapsedMs < 2500, "the poll did not stop at the first fixture");
-    const QList<QJsonObject> polls = journalWhere(rig.journal(), "in", "ArtPoll");
+    const QList<QJsonObject> journal = rig.journal();
+    const QList<QJsonObject> polls = journalWhere(journal, "in", "ArtPoll");
     QCOMPARE(polls.size(), 1);
     QVERIFY(polls.first().value("dst").toString().startsWith("2.0.0.10:"));
+    // Both answers left the fixture, the one naming 2.0.0.11 second.
+    const QList<QJsonObject> replies = journalWhere(journal, "out", "ArtPollReply");
+    QCOMPARE(replies.size(), 2);
+    QCOMPARE(QByteArray::fromHex(journalHex(replies.at(0))).mid(10, 4), QByteArray("\x02\x00\x00\x0a", 4));
+    QCOMPARE(QByteArray::fromHex(journalHex(replies.at(1))).mid(10, 4), QByteArray("\x02\x00\x00\x0b", 4));
 }
 
 void TestUtilityPollRig::unknownSourceAddress()
