@@ -377,12 +377,22 @@ void TestDiscoveryRig::noFixture()
     DebugLines log;
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{}}}), qPrintable(rig.lastError()));
     Engine e(rig);
+    // It waits for the poll window and then ends the normal way, not by a
+    // give-up. The probe is armed before the 100 ms window, so it always
+    // fires first, however late a loaded machine runs both.
+    int foundInWindow = -1;
+    bool completeInWindow = true;
+    QTimer::singleShot(90, &e.engine, [&] {
+        foundInWindow = int(e.found.size());
+        completeInWindow = log.has("Discovery Complete1:");
+    });
     QElapsedTimer clock;
     clock.start();
     e.engine.startDiscoveryProcess();
     QVERIFY(e.found.wait(15000));
-    // It waited for the poll window and then ended the normal way, not by a give-up.
-    QVERIFY2(clock.elapsed() >= 95, qPrintable(QString::number(clock.elapsed())));
+    qInfo("no fixture: the run ended %lld ms after its start", clock.elapsed());
+    QCOMPARE(foundInWindow, 0);
+    QVERIFY(!completeInWindow);
     QVERIFY(log.has("Discovery Complete1:"));
     QVERIFY(!log.has("Stopped listening for discovery packets."));
     QCOMPARE(e.found.size(), 1);

@@ -27,7 +27,8 @@ private slots:
 
 private:
     void fillTable(QTableWidget* table, bool withEdits);
-    QMap<QString, QList<QByteArray>> addressPacketsBeforeMarkers(const QStringList& ips);
+    void sendMarkers(const QStringList& ips);
+    QMap<QString, QList<QByteArray>> addressPacketsBeforeMarkers(const QStringList& ips, int earlierMarkers = 0);
 
     RigClient rig;
     const QString rigFile = QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/patch.json");
@@ -126,10 +127,31 @@ void TestIdentifyRig::fillTable(QTableWidget* table, bool withEdits)
     addDevice(table, initialState[4], withEdits);
 }
 
-// Sends an ArtIpProg query to each fixture and returns, per fixture, the
-// ArtAddress datagrams that arrived before it. A fixture takes its datagrams
-// in order, so this is everything that was sent to it before the call.
-QMap<QString, QList<QByteArray>> TestIdentifyRig::addressPacketsBeforeMarkers(const QStringList& ips)
+// Per fixture, the datagrams that arrived after its `after`-th ArtIpProg
+// query and before the next one: ArtAddress as sent, anything else marked
+// unexpected. A fixture takes its datagrams in order.
+QMap<QString, QList<QByteArray>> packetsBetweenMarkers(const QList<QJsonObject>& entries, int after)
+{
+    QMap<QString, QList<QByteArray>> packets;
+    QMap<QString, int> markers;
+    for (const QJsonObject& x : entries) {
+        if (x.value("dir").toString() != "in")
+            continue;
+        const QString id = x.value("fixture").toString();
+        if (x.value("kind").toString() == "ArtIpProg")
+            ++markers[id];
+        else if (markers.value(id) != after)
+            continue;
+        else if (x.value("kind").toString() == "ArtAddress")
+            packets[id] << QByteArray::fromHex(x.value("hex").toString().toLatin1());
+        else
+            packets[id] << QByteArray("unexpected " + x.value("kind").toString().toLatin1());
+    }
+    return packets;
+}
+
+// An ArtIpProg query (it changes nothing) to each fixture, as a marker in its journal.
+void TestIdentifyRig::sendMarkers(const QStringList& ips)
 {
     RdmPatch patch;
     for (const QString& ip : ips) {
@@ -137,33 +159,34 @@ QMap<QString, QList<QByteArray>> TestIdentifyRig::addressPacketsBeforeMarkers(co
         d.ipAddress = ip;
         patch.sendArtIPProgPacket(d, ip, "0.0.0.0", 0);
     }
+}
+
+// Sends a marker to each fixture and returns, per fixture, the ArtAddress
+// datagrams that arrived before it and after the markers sent earlier since
+// the journal was cleared: everything that was sent to it in between.
+QMap<QString, QList<QByteArray>> TestIdentifyRig::addressPacketsBeforeMarkers(const QStringList& ips,
+                                                                             int earlierMarkers)
+{
+    sendMarkers(ips);
     bool ok = false;
     const QList<QJsonObject> entries = rig.waitJournal(
-        [&ips](const QList<QJsonObject>& e) {
-            QSet<QString> seen;
+        [&ips, earlierMarkers](const QList<QJsonObject>& e) {
+            QMap<QString, int> seen;
             for (const QJsonObject& x : e) {
                 if (x.value("dir").toString() == "in" && x.value("kind").toString() == "ArtIpProg")
-                    seen.insert(x.value("fixture").toString());
+                    ++seen[x.value("fixture").toString()];
             }
-            return seen.size() == ips.size();
+            if (seen.size() != ips.size())
+                return false;
+            for (int n : std::as_const(seen))
+                if (n <= earlierMarkers)
+                    return false;
+            return true;
         },
         3000, &ok);
     if (!ok)
         qWarning("markers did not arrive");
-    QMap<QString, QList<QByteArray>> packets;
-    QSet<QString> done;
-    for (const QJsonObject& x : entries) {
-        if (x.value("dir").toString() != "in")
-            continue;
-        const QString id = x.value("fixture").toString();
-        if (x.value("kind").toString() == "ArtIpProg")
-            done.insert(id);
-        else if (x.value("kind").toString() == "ArtAddress" && !done.contains(id))
-            packets[id] << QByteArray::fromHex(x.value("hex").toString().toLatin1());
-        else if (!done.contains(id))
-            packets[id] << QByteArray("unexpected " + x.value("kind").toString().toLatin1());
-    }
-    return packets;
+    return packetsBetweenMarkers(entries, earlierMarkers);
 }
 
 void TestIdentifyRig::selectedRowsLocateOthersNormal_data()
@@ -217,20 +240,27 @@ void TestIdentifyRig::turnOffAfterTheDelay()
     QCOMPARE(addressPacketsBeforeMarkers(fixtures).size(), 5);
     rig.clearJournal();
 
-    qint64 switchedOff = 0;
+    // A probe marks every fixture's journal 4 s on, before the pass is due
+    // (4.5 s on): armed first and precise, it fires before the pass's coarse
+    // timer (at most 5 % early), however late a loaded machine runs both.
+    bool probed = false;
+    QTimer probe;
+    probe.setSingleShot(true);
+    probe.setTimerType(Qt::PreciseTimer);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        sendMarkers(fixtures);
+        probed = true;
+    });
+    probe.start(4000);
     {
         LogCapture log;
-        switchedOff = QDateTime::currentMSecsSinceEpoch();
         identify.turnOffIdentify(nullptr, &table);
         QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 5, 10000);
     }
-    // Nothing came before the pass: a coarse timer fires at most 5 % early. The
-    // simulator stamps each arrival with the same clock.
-    for (const QJsonObject& e : rig.journal()) {
-        if (e.value("dir").toString() == "in" && e.value("kind").toString() == "ArtAddress")
-            QVERIFY2(e.value("t").toDouble() >= double(switchedOff + 4275),
-                     qPrintable(QString::number(e.value("t").toDouble() - double(switchedOff))));
-    }
+    QVERIFY2(probed, "the pass came before the probe");
+    // Nothing came before the probe.
+    const QMap<QString, QList<QByteArray>> early = packetsBetweenMarkers(rig.journal(), 0);
+    QVERIFY2(early.isEmpty(), qPrintable("before the probe: " + QStringList(early.keys()).join(' ')));
     const QStringList passLines = LogCapture::lines().filter(QRegularExpression("^Row: "));
     QCOMPARE(passLines,
              (QStringList{R"~(Row: 0 Turning off identify for UID: "")~",
@@ -241,7 +271,9 @@ void TestIdentifyRig::turnOffAfterTheDelay()
                           R"~(Row: 5 Turning off identify for UID: "7ff00000000d")~",
                           R"~(Row: 6 Turning off identify for UID: "7ff00000000e")~"}));
 
-    const QMap<QString, QList<QByteArray>> packets = addressPacketsBeforeMarkers(fixtures);
+    // One normal indication to each between the probe and the markers after the pass.
+    const QMap<QString, QList<QByteArray>> packets = addressPacketsBeforeMarkers(fixtures, 1);
+    QCOMPARE(packets.size(), 5);
     for (int i = 0; i < fixtures.size(); ++i) {
         QCOMPARE(packets.value(fixtures[i]).size(), 1);
         QCOMPARE(packets.value(fixtures[i]).first().toHex(' '), indication(0x02).toHex(' '));

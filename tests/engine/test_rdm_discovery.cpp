@@ -139,11 +139,16 @@ void TestRdmDiscovery::noFixture()
 {
     DebugLines log;
     Harness h;
+    // Armed before the 100 ms poll window, so it always fires first, however
+    // late a loaded machine runs both: the run is still open then.
+    int foundInWindow = -1;
+    QTimer::singleShot(90, &h.engine, [&] { foundInWindow = int(h.found.size()); });
     QElapsedTimer clock;
     clock.start();
     h.engine.startDiscoveryProcess();
     QVERIFY(h.found.wait(2000));
-    QVERIFY(clock.elapsed() >= 95);
+    qInfo("no fixture: the run ended %lld ms after its start", clock.elapsed());
+    QCOMPARE(foundInWindow, 0);
     QCOMPARE(h.found.size(), 1);
     QVERIFY(emitted(h.found, 0).isEmpty());
     QCOMPARE(h.progress.size(), 0);

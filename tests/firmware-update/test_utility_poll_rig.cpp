@@ -332,36 +332,63 @@ void TestUtilityPollRig::limitedBroadcastFromAnotherNetworkIgnored()
 void TestUtilityPollRig::pollBoundedUnderFlood()
 {
     // ArtDmx frames (short ones, which the poll reads and drops) every 2 ms
-    // for as long as the utility runs, up to 12 s: no 10 ms receive ever runs
-    // out meanwhile, so a poll that counted only failed receives would last
-    // the flood and 3 s more. The poll still ends after its nominal 3 s (the
-    // bounds only tell an ended poll from one that follows the flood).
-    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10")}), qPrintable(rig.lastError()));
+    // for as long as the utility runs, in up to 13 bursts of about a second:
+    // no 10 ms receive ever runs out meanwhile, so a poll that counted only
+    // failed receives would last the flood and 3 s more. The poll still ends
+    // while the flood is being kept up, and it has collected the whole time
+    // until then: a second fixture answers two thirds into the window.
+    QJsonObject late = simFixture("2.0.0.11");
+    late.insert("replyDelayMs", 2000);
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10"), late}), qPrintable(rig.lastError()));
+    rig.clearJournal();
     const QJsonObject burst{{"kind", "ArtDmx"}, {"ip", "2.0.0.10"}, {"to", "2.0.0.1"}, {"count", 500}, {"intervalMs", 2}, {"slots", 100}};
-    const UtilityRun r = runUtilityUnderFlood(rig, {}, burst, 12000);
+    const UtilityRun r = runUtilityUnderFlood(rig, {}, burst, 13);
     QVERIFY2(r.finished, qPrintable(rig.lastError()));
     qInfo("poll under an ArtDmx flood took %lld ms", r.elapsedMs);
-    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
-    QVERIFY2(r.elapsedMs >= 2900, "the poll ended before its 3 s");
-    QVERIFY2(r.elapsedMs < 9000, "the poll followed the flood instead of ending after 3 s");
+    QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") +
+                        expectedReport({2, 0, 0, 11}, "1.2.3") + "\n");
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.floodBurstsLeft > 0, "the poll followed the flood instead of ending after its window");
+    // The late fixture was asked by the one poll and answered late; the flood
+    // went on past the poll.
+    const QList<QJsonObject> journal = rig.journal();
+    const QList<QJsonObject> polls = journalWhere(journal, "in", "ArtPoll");
+    QCOMPARE(polls.size(), 2);
+    for (const QJsonObject& e : polls)
+        if (e.value("ip").toString() == "2.0.0.11")
+            QCOMPARE(e.value("delayMs").toInt(), 2000);
+    const int frames = floodFramesAfterLast(journal, "ArtPoll");
+    qInfo("%d flood frames after the poll", frames);
+    QVERIFY2(frames > 0, "no flood while the poll ran");
 }
 
 void TestUtilityPollRig::destinationStopsAtFirstFixture()
 {
+    // The asked fixture answers twice at once, the second answer naming
+    // 2.0.0.11: a poll that went on after the first fixture would read it and
+    // report 2.0.0.11 as well. 2.0.0.11 itself keeps sending ArtDmx meanwhile.
     QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10"), simFixture("2.0.0.11")}), qPrintable(rig.lastError()));
-    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.11"}, {"to", "2.0.0.1"}, {"count", 300}, {"intervalMs", 10}}),
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtPollReply"}, {"twice", QJsonObject{{"offset", 13}, {"xor", 1}}}}),
              qPrintable(rig.lastError()));
     rig.clearJournal();
+    QVERIFY2(rig.send({{"kind", "ArtDmx"}, {"ip", "2.0.0.11"}, {"to", "2.0.0.1"}, {"count", 300}, {"intervalMs", 10}}),
+             qPrintable(rig.lastError()));
     const UtilityRun r = runUtility({"-s ", "2.0.0.1", "-d", "2.0.0.10"});
     QVERIFY(r.finished);
     qInfo("poll with -d took %lld ms", r.elapsedMs);
+    // Ends with the first fixture: the second answer is never reported.
     QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
+    QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 1);
-    // Ends with the first fixture, well before the 3 s of a full poll.
-    QVERIFY2(r.elapsedMs < 2500, "the poll did not stop at the first fixture");
-    const QList<QJsonObject> polls = journalWhere(rig.journal(), "in", "ArtPoll");
+    const QList<QJsonObject> journal = rig.journal();
+    const QList<QJsonObject> polls = journalWhere(journal, "in", "ArtPoll");
     QCOMPARE(polls.size(), 1);
     QVERIFY(polls.first().value("dst").toString().startsWith("2.0.0.10:"));
+    // Both answers left the fixture, the one naming 2.0.0.11 second.
+    const QList<QJsonObject> replies = journalWhere(journal, "out", "ArtPollReply");
+    QCOMPARE(replies.size(), 2);
+    QCOMPARE(QByteArray::fromHex(journalHex(replies.at(0))).mid(10, 4), QByteArray("\x02\x00\x00\x0a", 4));
+    QCOMPARE(QByteArray::fromHex(journalHex(replies.at(1))).mid(10, 4), QByteArray("\x02\x00\x00\x0b", 4));
 }
 
 void TestUtilityPollRig::unknownSourceAddress()

@@ -18,8 +18,9 @@ struct UtilityRun {
     QByteArray out;
     QByteArray err;
     int status = -1;
-    qint64 elapsedMs = 0;
+    qint64 elapsedMs = 0; // a figure to print; tests check behaviour, never this
     bool finished = false;
+    int floodBurstsLeft = 0; // under a flood: bursts still to come when the run ended
 };
 
 // Ends a run that did not finish in time and takes what it printed.
@@ -49,10 +50,12 @@ inline UtilityRun runUtility(const QStringList& args, int timeoutMs = 60000)
 
 // Runs the utility while the simulator keeps a flood going: `burst` (a send
 // request of about a second of packets) is repeated every 900 ms while the
-// utility runs, for at most keepUpMs. The simulator's timers stay precise
-// only for the first seconds of one request, hence the repeats.
+// utility runs, `bursts` times in all at most. The simulator's timers stay
+// precise only for the first seconds of one request, hence the repeats. A
+// run that ended while the flood was still being kept up has
+// floodBurstsLeft > 0; one that lasted as long as the flood has none left.
 inline UtilityRun runUtilityUnderFlood(RigClient& rig, const QStringList& args, const QJsonObject& burst,
-                                       int keepUpMs, int timeoutMs = 60000)
+                                       int bursts, int timeoutMs = 60000)
 {
     UtilityRun r;
     QProcess p;
@@ -60,11 +63,14 @@ inline UtilityRun runUtilityUnderFlood(RigClient& rig, const QStringList& args, 
     clock.start();
     if (!rig.send(burst))
         return r;
+    int sent = 1;
     QTimer refill;
     refill.setInterval(900);
     QObject::connect(&refill, &QTimer::timeout, [&] {
-        if (clock.elapsed() < keepUpMs && p.state() != QProcess::NotRunning)
+        if (sent < bursts && p.state() != QProcess::NotRunning) {
             rig.send(burst);
+            ++sent;
+        }
     });
     refill.start();
     QEventLoop loop;
@@ -75,9 +81,24 @@ inline UtilityRun runUtilityUnderFlood(RigClient& rig, const QStringList& args, 
     loop.exec();
     refill.stop();
     r.finished = p.state() == QProcess::NotRunning;
+    r.floodBurstsLeft = bursts - sent;
     r.elapsedMs = clock.elapsed();
     collectRun(p, r);
     return r;
+}
+
+// Flood frames (ArtDmx) the simulator sent after the last request of `kind`
+// reached a fixture: the flood went on through the whole exchange.
+inline int floodFramesAfterLast(const QList<QJsonObject>& j, const QString& kind)
+{
+    int frames = -1; // no such request
+    for (const QJsonObject& e : j) {
+        if (e.value("dir").toString() == "in" && e.value("kind").toString() == kind)
+            frames = 0;
+        else if (frames >= 0 && e.value("dir").toString() == "out" && e.value("kind").toString() == "ArtDmx")
+            ++frames;
+    }
+    return frames;
 }
 
 // Fails the test at once (with the reason) when the rig is missing, so that a

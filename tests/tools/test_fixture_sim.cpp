@@ -35,6 +35,10 @@ const char* const kGetDeviceInfo =
     "4172742d4e657400 0083 000e 01 0000000000000000 00 00 00"
     " 01 18 7ff00000000a 7a70dc44150a 00 01 00 0000 20 0060 00 0508";
 
+// Bytes that only the simulator's "send" request produces: they leave at once,
+// past every fault, and show the order of arrivals.
+const QByteArray kMarker("corvane marker");
+
 QByteArray firmwareBlock(quint8 type, quint8 blockId, quint32 words, const QByteArray& data)
 {
     QByteArray d = artHeader(0x00, 0xF2);
@@ -186,16 +190,26 @@ private slots:
         QUdpSocket any;
         QVERIFY(any.bind(QHostAddress::AnyIPv4, 6454, QUdpSocket::ShareAddress));
         send(poll22(), QString::fromLatin1(kFixture));
-        QVERIFY(receive(1, 100, &any).isEmpty()); // not before its delay
-        const auto got = receive(1, 15000, &any);
-        QCOMPARE(got.size(), 1);
-        QCOMPARE(got[0].destinationAddress(), QHostAddress(QStringLiteral("2.255.255.255")));
+        // Not before its delay: a marker the fixture sends at once (to its
+        // directed broadcast), asked for after the poll, comes first.
+        QVERIFY2(rig.send({{"kind", "raw"}, {"ip", QString::fromLatin1(kFixture)}, {"hex", QString::fromLatin1(kMarker.toHex())}}),
+                 qPrintable(rig.lastError()));
+        const auto got = receive(2, 15000, &any);
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0].data(), kMarker);
+        QCOMPARE(got[1].data().size(), 239);
+        QCOMPARE(got[1].destinationAddress(), QHostAddress(QStringLiteral("2.255.255.255")));
         const auto out = rig.journal();
         bool broadcast = false;
-        for (const QJsonObject& e : out)
+        int delay = -1;
+        for (const QJsonObject& e : out) {
             if (e["dir"] == "out" && e["kind"] == "ArtPollReply")
                 broadcast = e["dst"].toString() == QLatin1String("2.255.255.255:6454");
+            if (e["dir"] == "in" && e["kind"] == "ArtPoll")
+                delay = e["delayMs"].toInt(-1);
+        }
         QVERIFY(broadcast);
+        QCOMPARE(delay, 200);
     }
 
     void repliesToTheLimitedBroadcast_data()
@@ -539,14 +553,17 @@ private slots:
         file[2] = char(0x03);
         file[3] = char(0x00);
         for (int b = 0; b < 3; ++b) {
-            QElapsedTimer t;
-            t.start();
             send(firmwareBlock(quint8(b), quint8(b), 1030, file.mid(b * 1024, 1024)));
-            const auto got = receive(1);
-            QCOMPARE(got.size(), 1);
-            QCOMPARE(int(quint8(got[0].data().at(14))), replies[b]);
-            if (b == lateBlock)
-                QVERIFY(t.elapsed() >= 250);
+            // A poll sent after the late block is answered before it.
+            const bool late = b == lateBlock;
+            if (late)
+                send(poll22());
+            const auto got = receive(late ? 2 : 1);
+            QCOMPARE(got.size(), late ? 2 : 1);
+            if (late)
+                QCOMPARE(got.first().data().size(), 239);
+            QCOMPARE(got.last().data().size(), 36);
+            QCOMPARE(int(quint8(got.last().data().at(14))), replies[b]);
         }
         QCOMPARE(rig.firmware(QString::fromLatin1(kFixture)) == file, kept);
         QCOMPARE(rig.fixture(QString::fromLatin1(kFixture))["firmware"].toString(),
@@ -598,13 +615,21 @@ private slots:
         QFETCH(int, size);
         QFETCH(QString, check);
         QVERIFY2(rig.setFault(QString::fromLatin1(kFixture), fault), qPrintable(rig.lastError()));
-        QElapsedTimer t;
-        t.start();
         send(request);
-        QList<QNetworkDatagram> got = count == 0 ? receiveNone() : receive(count);
-        if (count > 0)
+        // A late answer comes after a marker the fixture sends at once, asked
+        // for after the request.
+        const bool late = check == QLatin1String("late");
+        if (late)
+            QVERIFY2(rig.send({{"kind", "raw"}, {"ip", QString::fromLatin1(kFixture)}, {"to", rig.pcIp()},
+                               {"hex", QString::fromLatin1(kMarker.toHex())}}),
+                     qPrintable(rig.lastError()));
+        const int arrivals = count + (late ? 1 : 0);
+        QList<QNetworkDatagram> got = arrivals == 0 ? receiveNone() : receive(arrivals);
+        if (arrivals > 0)
             got += receiveNone();
-        QCOMPARE(got.size(), count);
+        QCOMPARE(got.size(), arrivals);
+        if (late)
+            QCOMPARE(got.takeFirst().data(), kMarker);
         if (count == 0)
             return;
         const QByteArray r = got[0].data();
@@ -626,8 +651,6 @@ private slots:
             QCOMPARE(r.mid(39, 1) + r.mid(43, 6), hx("02 21 0060 02 0006"));
         if (check == QLatin1String("from200"))
             QCOMPARE(got[0].senderAddress(), QHostAddress(QStringLiteral("2.0.0.200")));
-        if (check == QLatin1String("late"))
-            QVERIFY(t.elapsed() >= 250);
         if (check == QLatin1String("type255"))
             QCOMPARE(quint8(r[14]), quint8(0xFF));
         if (check == QLatin1String("type1"))
@@ -635,7 +658,7 @@ private slots:
         // The dropped or altered answer is in the journal with its fault.
         bool noted = false;
         for (const QJsonObject& e : rig.journal())
-            noted |= e.contains("fault");
+            noted |= e.contains("fault") && e["kind"] != "NotArtNet"; // not the marker
         QVERIFY(noted || fault.contains("nackPid") || fault.contains("emptyTod") || fault.contains("replyType"));
     }
 
