@@ -32,7 +32,7 @@ void TestUtilityIfacesRig::pollGoesOutOnTwoNetwork()
     QVERIFY(r.finished);
     QVERIFY2(r.out.contains("    ip=2.0.0.10\n"), r.out.constData());
     QCOMPARE(r.err, QByteArray());
-    const QList<QJsonObject> polls = journalWhere(rig.journal(), "in", "ArtPoll");
+    const QList<QJsonObject> polls = journalEntries(rig.journal(), "in", "ArtPoll");
     QCOMPARE(polls.size(), 1);
     QVERIFY2(polls.first().value("src").toString().startsWith("2.0.0.1:6454"), qPrintable(polls.first().value("src").toString()));
     QVERIFY2(polls.first().value("dst").toString().startsWith("2.255.255.255"), qPrintable(polls.first().value("dst").toString()));
@@ -48,7 +48,7 @@ void TestUtilityIfacesRig::sourceAddressSelectsInterface()
     QVERIFY2(!r.out.contains("Fixture detected:"), r.out.constData());
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 1);
-    QVERIFY(journalWhere(rig.journal(), "in", "ArtPoll").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtPoll").isEmpty());
 }
 
 void TestUtilityIfacesRig::missingSourceAddress()

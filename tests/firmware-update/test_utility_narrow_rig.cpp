@@ -62,7 +62,7 @@ void TestUtilityNarrowRig::broadcastReplyWithDestination()
     QCOMPARE(r.err, err);
     QVERIFY2(r.out.contains("Fixture detected:\n    ip=2.0.0.10\n"), r.out.constData());
     QVERIFY2(r.out.endsWith(tail), r.out.constData());
-    const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
+    const QList<QJsonObject> sent = journalEntries(rig.journal(), "out", "ArtPollReply");
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent.first().value("dst").toString(), QStringLiteral("2.0.0.255:6454"));
 }

@@ -58,7 +58,7 @@ void TestUtilityPollRig::runWithoutFile()
     QCOMPARE(r.status, 1);
 
     // The ArtPoll as the fixture received it: 22 bytes, EstaMan and Oem F0 7F.
-    const QList<QJsonObject> polls = journalWhere(rig.journal(), "in", "ArtPoll");
+    const QList<QJsonObject> polls = journalEntries(rig.journal(), "in", "ArtPoll");
     QVERIFY(!polls.isEmpty());
     for (const QJsonObject& e : polls) {
         QCOMPARE(e.value("size").toInt(), 22);
@@ -175,7 +175,7 @@ void TestUtilityPollRig::decision()
         QCOMPARE(r.err, QByteArray("Error: no fixture to update.\n"));
         QCOMPARE(r.status, 1);
     }
-    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
 }
 
 void TestUtilityPollRig::duplicateReplyReportedOnce()
@@ -186,7 +186,7 @@ void TestUtilityPollRig::duplicateReplyReportedOnce()
     const UtilityRun r = runUtility({});
     QVERIFY(r.finished);
     QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
-    QCOMPARE(journalWhere(rig.journal(), "out", "ArtPollReply").size(), 2);
+    QCOMPARE(journalEntries(rig.journal(), "out", "ArtPollReply").size(), 2);
 }
 
 void TestUtilityPollRig::replySize_data()
@@ -219,7 +219,7 @@ void TestUtilityPollRig::senderOutsideNetworkIgnored()
     QVERIFY(r.finished);
     QCOMPARE(r.out, kUtilityBanner + kNoFile + "\n");
     QCOMPARE(r.err, QByteArray());
-    const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
+    const QList<QJsonObject> sent = journalEntries(rig.journal(), "out", "ArtPollReply");
     QVERIFY(!sent.isEmpty());
     QVERIFY2(sent.first().value("src").toString().startsWith("10.0.0.10"), qPrintable(sent.first().value("src").toString()));
 }
@@ -250,7 +250,7 @@ void TestUtilityPollRig::addressFieldOutsideNetworkIgnored()
     QCOMPARE(r.err, QByteArray("Error: reply from 2.0.0.10 names the address 10.0.0.10 outside the network, ignored\n"
                                "Error: no fixture to update.\n"));
     QCOMPARE(r.status, 1);
-    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
 }
 
 void TestUtilityPollRig::broadcastReplyFound()
@@ -263,7 +263,7 @@ void TestUtilityPollRig::broadcastReplyFound()
     QVERIFY(r.finished);
     QCOMPARE(r.out, kUtilityBanner + kNoFile + expectedReport({2, 0, 0, 10}, "1.2.3") + "\n");
     QCOMPARE(r.err, QByteArray());
-    const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
+    const QList<QJsonObject> sent = journalEntries(rig.journal(), "out", "ArtPollReply");
     QVERIFY(!sent.isEmpty());
     QVERIFY2(sent.first().value("dst").toString().contains("255"), qPrintable(sent.first().value("dst").toString()));
 }
@@ -310,7 +310,7 @@ void TestUtilityPollRig::limitedBroadcastReplyFound()
     QVERIFY2(r.out.contains(expectedReport({2, 0, 0, 10}, "1.2.3")), r.out.constData());
     QCOMPARE(r.out.count("Fixture detected:"), args.contains("-d") ? 1 : 2);
     QCOMPARE(r.err, QByteArray());
-    const QList<QJsonObject> sent = journalWhere(rig.journal(), "out", "ArtPollReply");
+    const QList<QJsonObject> sent = journalEntries(rig.journal(), "out", "ArtPollReply");
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent.first().value("dst").toString(), QStringLiteral("255.255.255.255:6454"));
 }
@@ -326,7 +326,7 @@ void TestUtilityPollRig::limitedBroadcastFromAnotherNetworkIgnored()
     QVERIFY(r.finished);
     QCOMPARE(r.out, kUtilityBanner + kNoFile + "\n");
     QCOMPARE(r.err, QByteArray());
-    QVERIFY(!journalWhere(rig.journal(), "out", "ArtPollReply").isEmpty());
+    QVERIFY(!journalEntries(rig.journal(), "out", "ArtPollReply").isEmpty());
 }
 
 void TestUtilityPollRig::pollBoundedUnderFlood()
@@ -352,7 +352,7 @@ void TestUtilityPollRig::pollBoundedUnderFlood()
     // The late fixture was asked by the one poll and answered late; the flood
     // went on past the poll.
     const QList<QJsonObject> journal = rig.journal();
-    const QList<QJsonObject> polls = journalWhere(journal, "in", "ArtPoll");
+    const QList<QJsonObject> polls = journalEntries(journal, "in", "ArtPoll");
     QCOMPARE(polls.size(), 2);
     for (const QJsonObject& e : polls)
         if (e.value("ip").toString() == "2.0.0.11")
@@ -381,11 +381,11 @@ void TestUtilityPollRig::destinationStopsAtFirstFixture()
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 1);
     const QList<QJsonObject> journal = rig.journal();
-    const QList<QJsonObject> polls = journalWhere(journal, "in", "ArtPoll");
+    const QList<QJsonObject> polls = journalEntries(journal, "in", "ArtPoll");
     QCOMPARE(polls.size(), 1);
     QVERIFY(polls.first().value("dst").toString().startsWith("2.0.0.10:"));
     // Both answers left the fixture, the one naming 2.0.0.11 second.
-    const QList<QJsonObject> replies = journalWhere(journal, "out", "ArtPollReply");
+    const QList<QJsonObject> replies = journalEntries(journal, "out", "ArtPollReply");
     QCOMPARE(replies.size(), 2);
     QCOMPARE(QByteArray::fromHex(journalHex(replies.at(0))).mid(10, 4), QByteArray("\x02\x00\x00\x0a", 4));
     QCOMPARE(QByteArray::fromHex(journalHex(replies.at(1))).mid(10, 4), QByteArray("\x02\x00\x00\x0b", 4));
@@ -400,7 +400,7 @@ void TestUtilityPollRig::unknownSourceAddress()
     QCOMPARE(r.out, kUtilityBanner + kNoFile);
     QCOMPARE(r.err, QByteArray("Error: Unable to find matching network interface\n"));
     QCOMPARE(r.status, 1);
-    QVERIFY(journalWhere(rig.journal(), "in", "ArtPoll").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtPoll").isEmpty());
 }
 
 void TestUtilityPollRig::multipleWithoutMulti()
@@ -416,7 +416,7 @@ void TestUtilityPollRig::multipleWithoutMulti()
     QCOMPARE(r.err, QByteArray("Error: multiple fixtures detected.\n# Connect only one, or specify which to use with -d, "
                                "or use -m to allow multiple upload.\n"));
     QCOMPARE(r.status, 1);
-    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
 }
 
 void TestUtilityPollRig::testRunSkipsAll()
@@ -438,7 +438,7 @@ void TestUtilityPollRig::testRunSkipsAll()
              r.out.constData());
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 0);
-    QVERIFY(journalWhere(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
 }
 
 CORVANE_TEST_MAIN_CORE(TestUtilityPollRig)

@@ -29,7 +29,7 @@ QByteArray progressOf(const QByteArray& out)
     return end < 0 ? rest : rest.left(end);
 }
 
-QList<QJsonObject> blocksReceived(RigClient& rig) { return journalWhere(rig.journal(), "in", "ArtFirmwareMaster"); }
+QList<QJsonObject> blocksReceived(RigClient& rig) { return journalEntries(rig.journal(), "in", "ArtFirmwareMaster"); }
 } // namespace
 
 class TestUtilityUploadRig : public QObject {
@@ -421,7 +421,7 @@ void TestUtilityUploadRig::limitedBroadcastFixtureUpdated()
     QCOMPARE(r.status, 0);
     QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
     if (firmwareRepliesToo) {
-        const QList<QJsonObject> acks = journalWhere(rig.journal(), "out", "ArtFirmwareReply");
+        const QList<QJsonObject> acks = journalEntries(rig.journal(), "out", "ArtFirmwareReply");
         QCOMPARE(acks.size(), 4);
         for (const QJsonObject& a : acks)
             QCOMPARE(a.value("dst").toString(), QStringLiteral("255.255.255.255:6454"));

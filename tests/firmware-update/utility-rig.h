@@ -134,15 +134,6 @@ inline QByteArray journalHex(const QJsonObject& e)
     return e.value("hex").toString().toLatin1().replace(' ', "").replace(':', "").toLower();
 }
 
-inline QList<QJsonObject> journalWhere(const QList<QJsonObject>& j, const QString& dir, const QString& kind)
-{
-    QList<QJsonObject> r;
-    for (const QJsonObject& e : j)
-        if (e.value("dir").toString() == dir && e.value("kind").toString() == kind)
-            r << e;
-    return r;
-}
-
 inline const QByteArray kUtilityBanner = "# Lumivex Art-Net Fixture Firmware Update Utility (version 0.7 Win32)\n";
 
 // The report the utility prints for simFixture(ip, firmware, oem) (its MAC

@@ -117,7 +117,7 @@ bool TestMainWindowNetworkRig::allFixturesLocate(bool locate)
 
 bool TestMainWindowNetworkRig::addressPacketsArrived(int n)
 {
-    return QTest::qWaitFor([this, n] { return entries(rig.journal(), "in", "ArtAddress").size() >= n; }, 15000);
+    return QTest::qWaitFor([this, n] { return journalEntries(rig.journal(), "in", "ArtAddress").size() >= n; }, 15000);
 }
 
 void TestMainWindowNetworkRig::firstDiscoveryFromPreselectedEntry()
@@ -135,11 +135,11 @@ void TestMainWindowNetworkRig::firstDiscoveryFromPreselectedEntry()
 
     // Building the window sends nothing: the first discovery starts from the event loop.
     QVERIFY(syncJournal(rig));
-    QVERIFY2(entries(rig.journal(), "in", "ArtPoll").isEmpty(), "sent while the window was built");
+    QVERIFY2(journalEntries(rig.journal(), "in", "ArtPoll").isEmpty(), "sent while the window was built");
     QVERIFY(!a.discoveryRunning());
 
     QList<QJsonObject> polls;
-    QVERIFY(QTest::qWaitFor([this, &polls] { return !(polls = entries(rig.journal(), "in", "ArtPoll")).isEmpty(); },
+    QVERIFY(QTest::qWaitFor([this, &polls] { return !(polls = journalEntries(rig.journal(), "in", "ArtPoll")).isEmpty(); },
                             10000));
     const QJsonObject poll = polls.first();
     QCOMPARE(poll.value("src").toString(), Pc + QStringLiteral(":6454"));
@@ -283,7 +283,7 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
     QVERIFY(a.discoveryRunning());
     QVERIFY(!a.stopRequested());
     QVERIFY(waitIdle(a));
-    QCOMPARE(entries(rig.journal(), "in", "ArtPoll").size(), Fixtures.size());
+    QCOMPARE(journalEntries(rig.journal(), "in", "ArtPoll").size(), Fixtures.size());
 }
 
 void TestMainWindowNetworkRig::stopLeavesAnotherEntrysList()
@@ -343,7 +343,7 @@ void TestMainWindowNetworkRig::rdmOffDuringDiscoveryStopsIt()
     rig.clearJournal();
     QTest::qWait(300);
     QVERIFY(syncJournal(rig));
-    QVERIFY(entries(rig.journal(), "in", "ArtTodControl").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtTodControl").isEmpty());
 }
 
 void TestMainWindowNetworkRig::rdmOffAndOn()
@@ -501,7 +501,7 @@ void TestMainWindowNetworkRig::identifyFollowsSelection()
     rig.clearJournal();
     selectRows(t, {"2.0.0.11"});
     QVERIFY(sendMarkers(rig, Fixtures));
-    QVERIFY(entries(rig.journal(), "in", "ArtAddress").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtAddress").isEmpty());
 }
 
 void TestMainWindowNetworkRig::rdmOffSwitchesIdentifyOff()
@@ -529,7 +529,7 @@ void TestMainWindowNetworkRig::rdmOffSwitchesIdentifyOff()
     rig.clearJournal();
     selectRows(t, {"2.0.0.10", "2.0.0.11"});
     QVERIFY(sendMarkers(rig, Fixtures));
-    QVERIFY(entries(rig.journal(), "in", "ArtAddress").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtAddress").isEmpty());
 }
 
 void TestMainWindowNetworkRig::nothingReopensThePortWhileUtilityRuns()
@@ -560,7 +560,7 @@ void TestMainWindowNetworkRig::nothingReopensThePortWhileUtilityRuns()
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
     QVERIFY(artNetPortFree(Pc));
     QVERIFY(syncJournal(rig));
-    QVERIFY(entries(rig.journal(), "in", "ArtPoll").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtPoll").isEmpty());
 
     a.firmwareChildRunning() = false;
     a.discoverRdmButton()->click();

@@ -25,16 +25,6 @@ DeviceInfo spot(const QString& ip)
     return d;
 }
 
-QList<QJsonObject> artAddressArrivals(const QList<QJsonObject>& entries)
-{
-    QList<QJsonObject> in;
-    for (const QJsonObject& e : entries) {
-        if (e.value("dir").toString() == "in" && e.value("kind").toString() == "ArtAddress")
-            in.append(e);
-    }
-    return in;
-}
-
 void tickResetAndPressOk(NetworkConfigDialog& dialog)
 {
     dialog.findChild<QCheckBox*>("resetCheckBox")->setChecked(true);
@@ -88,7 +78,7 @@ void TestNetworkResetRig::resetReachesTheFixture()
     rig.waitFixture("2.0.0.10", [](const QJsonObject& f) { return f.value("mask").toString() == "255.0.0.0"; },
                     3000, &ok);
     QVERIFY2(ok, "the fixture's mask went back to its default");
-    const QList<QJsonObject> in = artAddressArrivals(rig.journal());
+    const QList<QJsonObject> in = journalEntries(rig.journal(), "in", "ArtAddress");
     QCOMPARE(in.size(), 1);
     QCOMPARE(in.at(0).value("dst").toString(), QStringLiteral("2.0.0.10:6454"));
     const QByteArray bytes = QByteArray::fromHex(in.at(0).value("hex").toString().toLatin1());
@@ -129,7 +119,7 @@ void TestNetworkResetRig::resetThatCannotBeSentLeavesTheDialogOpen()
         },
         3000, &ok);
     QVERIFY(ok);
-    QVERIFY(artAddressArrivals(entries).isEmpty());
+    QVERIFY(journalEntries(entries, "in", "ArtAddress").isEmpty());
     QCOMPARE(rig.fixture("2.0.0.10").value("mask").toString(), QStringLiteral("255.255.0.0"));
 }
 

@@ -44,16 +44,6 @@ QList<int> groupOf(QTableWidget* t, int row)
     return rows;
 }
 
-QList<QJsonObject> entriesOf(const QList<QJsonObject>& journal, const QString& dir, const QString& kind)
-{
-    QList<QJsonObject> out;
-    for (const QJsonObject& e : journal) {
-        if (e.value("dir").toString() == dir && e.value("kind").toString() == kind)
-            out << e;
-    }
-    return out;
-}
-
 const QStringList allFixtures{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14", "2.0.0.15",
                               "2.0.0.16", "2.0.0.17", "2.0.0.18", "2.0.0.19", "2.0.0.20", "2.0.0.21"};
 
@@ -235,7 +225,7 @@ void TestReorderRig::identifyAfterDropGoesToTheRealAddress()
     access().identifyButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(locating(), QStringList{"2.0.0.10"}, 10000);
     // Every fixture has had its indication: none other locates.
-    QTRY_VERIFY_WITH_TIMEOUT(entriesOf(rig.journal(), "in", "ArtAddress").size() >= allFixtures.size(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(journalEntries(rig.journal(), "in", "ArtAddress").size() >= allFixtures.size(), 10000);
     QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());
     QCOMPARE(locating(), QStringList{"2.0.0.10"});
     QCOMPARE(item(table, moved, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.10"));
@@ -309,8 +299,8 @@ void TestReorderRig::resetAfterDropsReturnsTheDiscoveredValues()
         }
     }
     QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());
-    QVERIFY(entriesOf(rig.journal(), "in", "ArtAddress").isEmpty());
-    QVERIFY(entriesOf(rig.journal(), "in", "ArtRdm").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtAddress").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtRdm").isEmpty());
     QCOMPARE(fixtureSettings(), before);
 }
 

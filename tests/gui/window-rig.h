@@ -20,16 +20,6 @@
 
 namespace windowrig {
 
-inline QList<QJsonObject> entries(const QList<QJsonObject>& journal, const QString& dir, const QString& kind)
-{
-    QList<QJsonObject> out;
-    for (const QJsonObject& e : journal) {
-        if (e.value("dir").toString() == dir && e.value("kind").toString() == kind)
-            out << e;
-    }
-    return out;
-}
-
 // Everything the simulator has received so far is in its journal.
 inline bool syncJournal(RigClient& rig) { return rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool(); }
 
@@ -84,7 +74,7 @@ inline bool sendMarkers(RigClient& rig, const QStringList& ips)
     rig.waitJournal(
         [&ips](const QList<QJsonObject>& journal) {
             QSet<QString> seen;
-            for (const QJsonObject& e : entries(journal, "in", "ArtIpProg"))
+            for (const QJsonObject& e : journalEntries(journal, "in", "ArtIpProg"))
                 seen.insert(e.value("fixture").toString());
             return seen.size() == ips.size();
         },

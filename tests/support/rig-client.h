@@ -79,3 +79,14 @@ private:
     QString m_error;
     QLocalSocket* m_socket = nullptr;
 };
+
+// The entries of a journal in one direction ("in", "out", "drop", ...) of one kind.
+inline QList<QJsonObject> journalEntries(const QList<QJsonObject>& journal, const QString& dir, const QString& kind)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject& e : journal) {
+        if (e.value(QLatin1String("dir")).toString() == dir && e.value(QLatin1String("kind")).toString() == kind)
+            out << e;
+    }
+    return out;
+}
