@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "modal-answerer.h"
+#include "network-reset-check.h"
 #include "networkconfigdialog.h"
 #include "rdm-patch.h"
 #include "rig-client.h"
@@ -74,16 +75,7 @@ void TestNetworkResetRig::resetReachesTheFixture()
     QCOMPARE(dialog.getNewIp(), QStringLiteral("2.0.0.10"));
     QCOMPARE(dialog.getNewSubnet(), QStringLiteral("255.255.0.0"));
 
-    bool ok = false;
-    rig.waitFixture("2.0.0.10", [](const QJsonObject& f) { return f.value("mask").toString() == "255.0.0.0"; },
-                    3000, &ok);
-    QVERIFY2(ok, "the fixture's mask went back to its default");
-    const QList<QJsonObject> in = journalEntries(rig.journal(), "in", "ArtAddress");
-    QCOMPARE(in.size(), 1);
-    QCOMPARE(in.at(0).value("dst").toString(), QStringLiteral("2.0.0.10:6454"));
-    const QByteArray bytes = QByteArray::fromHex(in.at(0).value("hex").toString().toLatin1());
-    QCOMPARE(bytes.size(), 107);
-    QCOMPARE(quint8(bytes.at(106)), quint8(0xFF));
+    verifyNetworkResetReached(rig, QStringLiteral("2.0.0.10"));
 }
 
 void TestNetworkResetRig::resetThatCannotBeSentLeavesTheDialogOpen()
