@@ -628,7 +628,7 @@ void TestEditing::addressingThatDoesNotFitIsRefused_data()
            "512. No address has been changed.";
     // S2's control channel takes 513; W1, chosen first, also misfits but is shown later.
     QTest::newRow("fixed, the first misfit in displayed order")
-        << QList<int>{W1, S1, S2} << int(W1) << "499" << false
+        << QList<int>{W1, S2, S1} << int(S1) << "499" << false
         << "Device 2 \"Test Spot 22\" would take DMX addresses 499 to 513; a fixture's addresses run from 1 to "
            "512. No address has been changed.";
 }
