@@ -124,6 +124,8 @@ private slots:
     void addressingThatChangesNothing();
     void addressingThatDoesNotFitIsRefused_data();
     void addressingThatDoesNotFitIsRefused();
+    void fixtureNameInTheBoxIsPlainText_data();
+    void fixtureNameInTheBoxIsPlainText();
 
     void ipDialogChecks_data();
     void ipDialogChecks();
@@ -654,6 +656,33 @@ void TestEditing::addressingThatDoesNotFitIsRefused()
     QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
     QVERIFY(!access().apply()->isEnabled());
     QVERIFY(!access().reset()->isEnabled());
+}
+
+void TestEditing::fixtureNameInTheBoxIsPlainText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bold") << "<b>x</b>";
+    QTest::newRow("heading") << "<h1>Big</h1>";
+}
+
+void TestEditing::fixtureNameInTheBoxIsPlainText()
+{
+    QFETCH(QString, name);
+    QList<DeviceInfo> named = fixtures();
+    named[1].longName = name;  // S1
+    access().show(named);
+    QCOMPARE(text(table, S1, RdmColumn::Name), name);
+
+    answerer->answer(QMessageBox::Ok);
+    select(table, {S1});
+    addressByDialog(S1, {QStringLiteral("510"), 0, false});
+    QTRY_COMPARE(answerer->seen().size(), 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(1).text,
+             QStringLiteral("Device 1 \"%1\" would take DMX addresses 510 to 521; a fixture's addresses run from 1 to "
+                            "512. No address has been changed.")
+                 .arg(name));
+    QVERIFY2(!answerer->seen().at(1).richText, "the tags are shown as typed");
 }
 
 void TestEditing::ipByDialog(int row, const QString& ip, const QString& mask)
