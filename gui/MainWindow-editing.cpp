@@ -401,7 +401,7 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
     const QString newMask = dialog.getNewSubnet();
     // The dialog's own reading (leading zeros are decimal); a second parser
     // that read "010" as octal would refuse what the dialog accepted.
-    if (!RdmPatch::isValidIPAddress(newIp)) {
+    if (!NetworkConfigDialog::isValidNewAddress(newIp, newMask)) {
         QMessageBox::warning(this, QStringLiteral("Invalid IP Address"),
                              QStringLiteral("The entered IP address is invalid."), QMessageBox::Ok);
         return;

@@ -707,6 +707,21 @@ void TestEditing::ipDialogChecks_data()
     QTest::newRow("address") << "2.0.0.300" << "255.0.0.0" << "Invalid IP Address" << "Please enter a valid IP address.";
     QTest::newRow("mask with holes") << "2.0.0.99" << "255.0.255.0" << "Invalid Subnet Mask"
                                      << "Please enter a valid subnet mask.";
+    // What Apply's sender would refuse: the cell would wait and then fail red.
+    QTest::newRow("unspecified") << "0.0.0.0" << "255.0.0.0" << "Invalid IP Address"
+                                 << "Please enter a valid IP address.";
+    QTest::newRow("loopback") << "127.0.0.1" << "255.0.0.0" << "Invalid IP Address"
+                              << "Please enter a valid IP address.";
+    QTest::newRow("multicast") << "224.0.0.1" << "255.0.0.0" << "Invalid IP Address"
+                               << "Please enter a valid IP address.";
+    QTest::newRow("broadcast of its /8") << "2.255.255.255" << "255.0.0.0" << "Invalid IP Address"
+                                         << "Please enter a valid IP address.";
+    QTest::newRow("mask 0.0.0.0") << "2.0.0.21" << "0.0.0.0" << "Invalid Subnet Mask"
+                                  << "Please enter a valid subnet mask.";
+    QTest::newRow("mask 255.255.255.254") << "2.0.0.21" << "255.255.255.254" << "Invalid Subnet Mask"
+                                          << "Please enter a valid subnet mask.";
+    QTest::newRow("mask 255.255.255.255") << "2.0.0.21" << "255.255.255.255" << "Invalid Subnet Mask"
+                                          << "Please enter a valid subnet mask.";
 }
 
 void TestEditing::ipDialogChecks()
