@@ -21,6 +21,7 @@
 #include "plain-message.h"
 #include "rdm-columns.h"
 #include "rdm-patch.h"
+#include "rdm-table-roles.h"
 #include "row-records.h"
 #include "startup.h"
 
@@ -394,6 +395,10 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
         rowDevices.insert(row, voided);
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(ip, column, changemarks::markAgainst(ip->text(), baseline));
+        // The fixture has left the address the row shows, for one it alone knows.
+        if (!record.uid.isEmpty())
+            resetFixtures.insert(record.uid);
+        ip->setData(FixtureResetRole, true);
         return;
     }
 
