@@ -390,8 +390,9 @@ void TestFirmwareTab::detectionEndingInAnError_data()
     QTest::addColumn<QString>("box");  // empty: none
 
     const QByteArray head = fwtext::banner() + "# TEST RUN MODE\n";
-    QTest::newRow("file refused") << head << QByteArray("Error: data checksum is invalid (expected=0xbb97 actual=0xba97)\n")
-                                  << 1 << "Error: data checksum is invalid (expected=0xbb97 actual=0xba97)";
+    QTest::newRow("file refused")
+        << head << QByteArray("Error: data checksum is invalid (expected=0xbb97 actual=0xba97)\n") << 1
+        << "Error: data checksum is invalid (expected=0xbb97 actual=0xba97)";
     QTest::newRow("the utility's words as typed")
         << head << QByteArray("Error: failed to open ALF file at /tmp/<h1>Big</h1>.alf\n") << 1
         << "Error: failed to open ALF file at /tmp/<h1>Big</h1>.alf";

@@ -196,7 +196,8 @@ void TestFirmwareTabRig::detectionWithABadFile_data()
     QByteArray corrupt = m_file;
     corrupt[corrupt.size() - 7] = char(corrupt.at(corrupt.size() - 7) ^ 0x5A);
     QTest::newRow("corrupt") << corrupt << "Error: data checksum is invalid";
-    QTest::newRow("truncated") << m_file.left(m_file.size() - 1000) << "Error: ALF file length does not agree with header";
+    QTest::newRow("truncated") << m_file.left(m_file.size() - 1000)
+                               << "Error: ALF file length does not agree with header";
 }
 
 // The utility refuses the file before it polls: its error line is shown, the
