@@ -120,6 +120,12 @@ QString newMaskProblem(quint32 mask)
 {
     if (!isContiguousMask(mask))
         return QStringLiteral("mask is not contiguous");
+    // /0 makes every address the fixture's own network; /31 and /32 leave it
+    // no peer on its link, so a controller could not reach it again.
+    if (mask == 0)
+        return QStringLiteral("mask has no network part");
+    if ((~mask) <= 1)
+        return QStringLiteral("mask leaves no other host on its network");
     return {};
 }
 

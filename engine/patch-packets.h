@@ -53,7 +53,8 @@ bool isContiguousMask(quint32 mask);
 QString destinationProblem(quint32 address, const QString& maskText);
 
 // Why a fixture given this address and mask could no longer be reached, or an
-// empty text when the pair is usable.
+// empty text when the pair is usable. A mask must be contiguous and neither
+// /0 nor /31 or /32.
 QString newAddressProblem(quint32 address, quint32 mask);
 QString newMaskProblem(quint32 mask);
 

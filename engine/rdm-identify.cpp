@@ -31,10 +31,15 @@ bool takeRowItems(QTableWidget* table, int row, RowItems* items)
     items->uid = table->item(row, col(RdmColumn::Uid));
     items->universe = table->item(row, col(RdmColumn::Universe));
     items->shortName = table->item(row, col(RdmColumn::ShortName));
-    if (items->name && items->ip && items->uid && items->universe && items->shortName)
-        return true;
-    qDebug() << "Skipping row" << row << "due to missing data.";
-    return false;
+    if (!(items->name && items->ip && items->uid && items->universe && items->shortName)) {
+        qDebug() << "Skipping row" << row << "due to missing data.";
+        return false;
+    }
+    if (items->ip->data(FixtureResetRole).toBool()) {
+        qDebug() << "Skipping row" << row << "whose fixture was reset to its default network settings.";
+        return false;
+    }
+    return true;
 }
 
 // The fixture's current address: the IP cell may hold an edit not yet applied.

@@ -13,6 +13,7 @@
 #include "change-marks.h"
 #include "device-rows.h"
 #include "patch-packets.h"
+#include "plain-message.h"
 #include "rdm-columns.h"
 #include "rdm-patch.h"
 #include "rdm-table-roles.h"
@@ -44,11 +45,27 @@ void MainWindow::onTablePatchButtonClicked()
     }
     rowDevices = rowrecords::rekeyByUid(rowDevices, uids);
 
+    // Rows whose fixture was reset to its defaults are held back: one box
+    // tells of them all.
+    QList<applyplan::HeldBackRow> heldBack;
+    for (int r : rows) {
+        if (!rowDevices.contains(r))
+            continue;
+        const applyplan::RowCells cells = applyCells(r);
+        if (applyplan::mayReachFixture(cells) || applyplan::planRow(cells).isEmpty())
+            continue;
+        const QTableWidgetItem* header = deviceTable->verticalHeaderItem(r);
+        const QTableWidgetItem* name = deviceTable->item(r, col(RdmColumn::Name));
+        heldBack.append({header ? header->text() : QString(), name ? name->text().trimmed() : QString()});
+    }
+
     // The first row goes out before the click returns.
     if (!rows.isEmpty())
         applyStep(rows, 0);
     applyButton->setEnabled(false);
     resetButton->setEnabled(false);
+    if (!heldBack.isEmpty())
+        plainmessage::warning(this, QStringLiteral("Warning"), applyplan::heldBackText(heldBack));
 }
 
 void MainWindow::applyStep(const QList<int>& rows, int position)
@@ -92,6 +109,8 @@ applyplan::RowCells MainWindow::applyCells(int row) const
     if (const auto* box = qobject_cast<const QCheckBox*>(deviceTable->cellWidget(row, col(RdmColumn::CtrlChannel))))
         cells.controlChannel = applyplan::CheckCell{box->isChecked(), changemarks::styleIsPending(box->styleSheet())};
     cells.personality = combo(RdmColumn::Personalities);
+    if (const QTableWidgetItem* ip = deviceTable->item(row, col(RdmColumn::Ip)))
+        cells.fixtureReset = ip->data(FixtureResetRole).toBool();
     return cells;
 }
 
@@ -102,7 +121,15 @@ void MainWindow::applyRow(int row)
     // network settings it holds the fixture's new address.
     DeviceInfo record = rowDevices.value(row);
     QList<DeviceInfo>* cache = shownDevicesCache();
-    for (const Step& step : applyplan::planRow(applyCells(row))) {
+    const applyplan::RowCells cells = applyCells(row);
+    const bool reachable = applyplan::mayReachFixture(cells);
+    if (!reachable)
+        qDebug() << "Holding back row:" << row << "whose fixture was reset to its default network settings.";
+    for (const Step& step : applyplan::planRow(cells)) {
+        if (!reachable) {
+            markSent(row, step, record, false);
+            continue;
+        }
         if (step.change == Change::Network)
             qDebug() << "ip on row:" << row << step.text;
         const bool sent = sendChange(record, step);

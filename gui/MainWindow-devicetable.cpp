@@ -57,6 +57,9 @@ void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
     const QString entry = discoveryNicText;
     const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
     devicesByNic.insert(entry, filtered);
+    // A fixture reset to its defaults that answered is where its record says again.
+    for (const DeviceInfo& d : filtered)
+        resetFixtures.remove(d.uid);
     if (entry != nicComboBox->currentText())
         return;
 
@@ -158,6 +161,9 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
     }
     // Identify sends to the address the fixture has now, not to an IP edit not yet applied.
     deviceTable->item(row, col(RdmColumn::Ip))->setData(CurrentAddressRole, device.ipAddress);
+    // A cached record of a fixture reset since names an address it has left.
+    if (resetFixtures.contains(device.uid))
+        deviceTable->item(row, col(RdmColumn::Ip))->setData(FixtureResetRole, true);
 
     // Widgets are born in the viewport, where the table keeps its cell widgets:
     // moving them there afterwards polishes each one again, which took most of

@@ -18,8 +18,10 @@
 #include "edit-propagation.h"
 #include "networkconfigdialog.h"
 #include "patch-packets.h"
+#include "plain-message.h"
 #include "rdm-columns.h"
 #include "rdm-patch.h"
+#include "rdm-table-roles.h"
 #include "row-records.h"
 #include "startup.h"
 
@@ -274,13 +276,6 @@ void MainWindow::runAddressDialog(int row)
     // The selection as it is now: the table lives on while the dialog is open.
     const QList<int> rows = selectedTableRows();
 
-    if (!dialog.isAutoAddressChecked()) {
-        const addressing::Plan plan = addressing::fixed(address, rows);
-        if (plan.fits())
-            giveAddresses(plan, false);
-        return;
-    }
-
     QList<addressing::Fixture> fixtures;
     for (int r : rows) {
         addressing::Fixture f;
@@ -294,12 +289,14 @@ void MainWindow::runAddressDialog(int row)
         f.controlChannel = control && control->isChecked();
         fixtures.append(f);
     }
-    const addressing::Plan plan = addressing::automatic(address, dialog.getGap(), fixtures);
+    const bool automatic = dialog.isAutoAddressChecked();
+    const addressing::Plan plan = automatic ? addressing::automatic(address, dialog.getGap(), fixtures)
+                                            : addressing::fixed(address, fixtures);
     if (!plan.fits()) {
-        QMessageBox::warning(this, QStringLiteral("Warning"), addressingMisfitText(plan), QMessageBox::Ok);
+        plainmessage::warning(this, QStringLiteral("Warning"), addressingMisfitText(plan));
         return;
     }
-    giveAddresses(plan, true);
+    giveAddresses(plan, automatic);
 }
 
 void MainWindow::giveAddresses(const addressing::Plan& plan, bool automatic)
@@ -339,11 +336,11 @@ QString MainWindow::addressingMisfitText(const addressing::Plan& plan) const
     QString name;
     if (QTableWidgetItem* item = deviceTable->item(plan.misfitRow, col(RdmColumn::Name)))
         name = item->text().trimmed();
-    return QStringLiteral("Device %1 \"%2\" would start at DMX address %3, past the last address %4. "
-                          "No address has been changed.")
-        .arg(number, name)
-        .arg(plan.misfitAddress)
-        .arg(addressing::lastStartAddress);
+    return QStringLiteral("Device %1 \"%2\" would take DMX addresses %3 to %4; a fixture's addresses run from %5 "
+                          "to %6. No address has been changed.")
+        // One pass: a name may itself hold "%3".
+        .arg(number, name, QString::number(plan.misfitAddress), QString::number(plan.misfitLastSlot),
+             QString::number(addressing::firstStartAddress), QString::number(addressing::lastStartAddress));
 }
 
 // ---- IP address and subnet mask ----
@@ -398,6 +395,10 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
         rowDevices.insert(row, voided);
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(ip, column, changemarks::markAgainst(ip->text(), baseline));
+        // The fixture has left the address the row shows, for one it alone knows.
+        if (!record.uid.isEmpty())
+            resetFixtures.insert(record.uid);
+        ip->setData(FixtureResetRole, true);
         return;
     }
 
@@ -405,7 +406,7 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
     const QString newMask = dialog.getNewSubnet();
     // The dialog's own reading (leading zeros are decimal); a second parser
     // that read "010" as octal would refuse what the dialog accepted.
-    if (!RdmPatch::isValidIPAddress(newIp)) {
+    if (!NetworkConfigDialog::isValidNewAddress(newIp, newMask)) {
         QMessageBox::warning(this, QStringLiteral("Invalid IP Address"),
                              QStringLiteral("The entered IP address is invalid."), QMessageBox::Ok);
         return;

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "alf-version.h"
+#include "plain-message.h"
 #include "settings.h"
 #include "upload-bar.h"
 #include "utility-runner.h"
@@ -125,6 +126,14 @@ void MainWindow::runDiscovery()
         runner.waitUntilFinished();
         for (const DetectedFixture& f : parser.finish())
             addDeviceToTable(f.name, f.ip, f.version);
+        // A file the utility refused must not look like a network without fixtures.
+        qDebug() << "Detection ended with exit code" << runner.exitCode();
+        const std::optional<QString> failure =
+            runner.hasFinished() ? detectionFailure(runner.exitStatus() == QProcess::NormalExit, runner.exitCode(),
+                                                    runner.errorOutput())
+                                 : std::nullopt;
+        if (failure)
+            plainmessage::warning(this, QStringLiteral("Error"), *failure);
     }
 
     discoverFixturesButton->setText(QStringLiteral("Discover Fixtures"));

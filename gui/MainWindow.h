@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMetaObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -181,6 +182,11 @@ private:
     void runAddressDialog(int row);
     void giveAddresses(const addressing::Plan& plan, bool automatic);
     QString addressingMisfitText(const addressing::Plan& plan) const;
+
+    // UIDs of the fixtures whose network settings the IP dialog reset to their
+    // defaults, each until a discovery finds it again. Their rows carry
+    // FixtureResetRole on the IP item: Apply and identify send them nothing.
+    QSet<QString> resetFixtures;
 
     // ---- Apply and reset (MainWindow-apply.cpp) ----
 private slots:

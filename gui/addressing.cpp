@@ -22,34 +22,59 @@ int footprintSlots(const QString& text)
     return ok && count > 0 ? count : 0;
 }
 
-Plan fixed(int address, const QList<int>& rows)
+namespace {
+
+bool fits(qint64 start, const Fixture& f)
+{
+    return isStartAddress(start) && lastSlot(start, f.footprint, f.controlChannel) <= lastStartAddress;
+}
+
+void refuse(Plan& plan, qint64 start, const Fixture& f)
+{
+    plan.assignments.clear();
+    plan.misfitRow = f.row;
+    plan.misfitAddress = start;
+    plan.misfitLastSlot = lastSlot(start, f.footprint, f.controlChannel);
+}
+
+QList<Fixture> inDisplayOrder(QList<Fixture> fixtures)
+{
+    std::stable_sort(fixtures.begin(), fixtures.end(),
+                     [](const Fixture& a, const Fixture& b) { return a.order < b.order; });
+    return fixtures;
+}
+
+} // namespace
+
+qint64 lastSlot(qint64 start, int footprint, bool controlChannel)
+{
+    const qint64 taken = qint64(qMax(0, footprint)) + (controlChannel ? 1 : 0);
+    return start + qMax<qint64>(1, taken) - 1;
+}
+
+Plan fixed(int address, const QList<Fixture>& fixtures)
 {
     Plan plan;
-    if (!isStartAddress(address)) {
-        if (!rows.isEmpty()) {
-            plan.misfitRow = rows.first();
-            plan.misfitAddress = address;
+    for (const Fixture& f : inDisplayOrder(fixtures)) {
+        if (!fits(address, f)) {
+            refuse(plan, address, f);
+            return plan;
         }
-        return plan;
     }
-    for (int row : rows)
-        plan.assignments.append({row, address, 0, address});
+    for (const Fixture& f : fixtures)
+        plan.assignments.append({f.row, address, 0, address});
     return plan;
 }
 
 Plan automatic(int start, int gap, QList<Fixture> fixtures)
 {
-    std::stable_sort(fixtures.begin(), fixtures.end(),
-                     [](const Fixture& a, const Fixture& b) { return a.order < b.order; });
     Plan plan;
     plan.gap = qMax(0, gap);
     // 64 bits: footprints come from fixture texts and may be absurdly large.
     qint64 next = start;
-    for (const Fixture& f : fixtures) {
-        if (!isStartAddress(next)) {
-            plan.assignments.clear();
-            plan.misfitRow = f.row;
-            plan.misfitAddress = next;
+    for (const Fixture& f : inDisplayOrder(std::move(fixtures))) {
+        if (!fits(next, f)) {
+            refuse(plan, next, f);
             return plan;
         }
         const int address = int(next);

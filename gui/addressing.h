@@ -5,13 +5,19 @@
 
 // DMX start addresses for the selected rows of the device table: one fixed
 // address for all, or automatic addressing, where each fixture starts after
-// the slots of the one before it in displayed order.
+// the slots of the one before it in displayed order. A fixture must fit the
+// universe whole: its last slot may not lie past 512.
 namespace addressing {
 
 constexpr int firstStartAddress = 1;
 constexpr int lastStartAddress = 512;
 
 bool isStartAddress(qint64 address);
+
+// The last DMX address a fixture takes when it starts at `start`: its
+// footprint, plus its control channel's own slot. A fixture whose footprint
+// is unknown takes at least its start address.
+qint64 lastSlot(qint64 start, int footprint, bool controlChannel);
 
 // One selected device row.
 struct Fixture {
@@ -32,9 +38,11 @@ struct Assignment {
 struct Plan {
     // In the order the addresses are given out; empty when something does not fit.
     QList<Assignment> assignments;
-    // The first fixture that would start past the last address, and that start.
+    // The first fixture in displayed order that would not fit 1..512, with the
+    // first and last address it would take.
     int misfitRow = -1;
     qint64 misfitAddress = 0;
+    qint64 misfitLastSlot = 0;
     // The gap automatic addressing left between fixtures.
     int gap = 0;
 
@@ -48,13 +56,14 @@ int displayOrder(bool hasHeaderItem, const QString& headerText, int row);
 // Slots of a footprint cell's text: 0 when it is empty, no number or negative.
 int footprintSlots(const QString& text);
 
-// Every row gets `address`.
-Plan fixed(int address, const QList<int>& rows);
+// Every fixture gets `address`, in the order given. Nothing is given out when
+// any of them would not fit.
+Plan fixed(int address, const QList<Fixture>& fixtures);
 
 // Rows in ascending displayed order (the order of selection does not count):
 // the first gets `start`, each next one the previous start + gap + footprint
-// (+1 with the control channel). Nothing is given out when any start would lie
-// outside 1..512.
+// (+1 with the control channel). Nothing is given out when any of them would
+// not fit.
 Plan automatic(int start, int gap, QList<Fixture> fixtures);
 
 } // namespace addressing

@@ -54,6 +54,26 @@ QList<Step> planRow(const RowCells& cells)
     return steps;
 }
 
+bool mayReachFixture(const RowCells& cells) { return !cells.fixtureReset; }
+
+QString heldBackText(const QList<HeldBackRow>& rows)
+{
+    // The box's words are the window's own: keep them word for word.
+    if (rows.isEmpty())
+        return {};
+    if (rows.size() == 1) {
+        return QStringLiteral("Device %1 \"%2\" was reset to its default IP address and subnet mask, so its changes "
+                              "have not been sent. A discovery will find it at its new address.")
+            .arg(rows.first().number, rows.first().name);
+    }
+    QStringList lines{QStringLiteral("These fixtures were reset to their default IP address and subnet mask, so "
+                                     "their changes have not been sent:")};
+    for (const HeldBackRow& r : rows)
+        lines << QStringLiteral("Device %1 \"%2\"").arg(r.number, r.name);
+    lines << QStringLiteral("A discovery will find them at their new addresses.");
+    return lines.join(QLatin1Char('\n'));
+}
+
 quint16 universeValue(const QString& text)
 {
     bool ok = false;

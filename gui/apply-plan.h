@@ -59,6 +59,9 @@ struct RowCells {
     std::optional<ComboCell> failSafe;
     std::optional<CheckCell> controlChannel;
     std::optional<ComboCell> personality;
+    // The IP dialog reset the fixture to its default network settings and no
+    // discovery has found it since.
+    bool fixtureReset = false;
 };
 
 // One operation on the row's record.
@@ -71,6 +74,22 @@ struct Step {
 
 // The operations a row needs, in sending order.
 QList<Step> planRow(const RowCells& cells);
+
+// Whether the row's operations may be sent. A fixture reset to its default
+// network settings no longer answers at the row's address, and which address
+// it took is unknown: its operations are held back, each counted as failed,
+// until a discovery finds it again.
+bool mayReachFixture(const RowCells& cells);
+
+// A row whose operations one Apply held back, as the box names it: its
+// displayed number and its name.
+struct HeldBackRow {
+    QString number;
+    QString name;
+};
+
+// The text of the one box that tells of the rows one Apply held back.
+QString heldBackText(const QList<HeldBackRow>& rows);
 
 // The universe cell as a number: 0 when it is no decimal number or above 65535.
 quint16 universeValue(const QString& text);

@@ -11,6 +11,9 @@ const QString kVersionKey = QStringLiteral("version=");
 const QString kStatusKey = QStringLiteral("upgradeStatus=");
 const QString kUpgradeRequired = QStringLiteral("upgrade-required");
 const QString kUploadSucceeded = QStringLiteral("# Firmware uploaded successfully");
+// How a test run that went through its poll ends when it does not end with 0.
+const QString kNoFixtureToUpdate = QStringLiteral("Error: no fixture to update.");
+const QString kMultipleFixtures = QStringLiteral("Error: multiple fixtures detected.");
 
 // The text after the first "=", without white space at either end.
 QString valueOf(const QString& trimmedLine)
@@ -57,6 +60,26 @@ bool isStrictDottedQuad(const QString& text)
             return false;
     }
     return true;
+}
+
+std::optional<QString> detectionFailure(bool exitedNormally, int exitCode, const QString& errorOutput)
+{
+    if (exitedNormally && exitCode == 0)
+        return std::nullopt;
+    QStringList lines;
+    for (const QString& line : errorOutput.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty())
+            lines << t;
+    }
+    if (exitedNormally && (lines.contains(kNoFixtureToUpdate) || lines.contains(kMultipleFixtures)))
+        return std::nullopt;
+    if (!lines.isEmpty())
+        return lines.join(QLatin1Char('\n'));
+    // The window's own words when the utility left none.
+    if (!exitedNormally)
+        return QStringLiteral("The firmware utility stopped unexpectedly.");
+    return QStringLiteral("The firmware utility ended with exit status %1.").arg(exitCode);
 }
 
 QList<DetectedFixture> DiscoveryOutputParser::feed(const QString& piece)

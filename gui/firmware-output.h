@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,13 @@ private:
 // Four decimal numbers 0..255 joined by points, nothing else. Leading zeros are
 // refused: the utility reads its "-d" value as inet_addr does, where "010" is octal.
 bool isStrictDottedQuad(const QString& text);
+
+// What a detection run ("-t") that ended in an error has to tell the user: the
+// lines of the utility's standard error, or a line of the window's own when it
+// left none. Nothing when the run ended with status 0, or when the utility got
+// through its poll and only says that no fixture needs the file (how a network
+// without such fixtures ends) or that it found several (the run has no "-m").
+std::optional<QString> detectionFailure(bool exitedNormally, int exitCode, const QString& errorOutput);
 
 // One fixture of a test run that needs the file, as the table shows it.
 struct DetectedFixture {

@@ -80,12 +80,23 @@ bool NetworkConfigDialog::isResetChecked() const { return resetCheckBox->isCheck
 
 bool NetworkConfigDialog::isValidSubnetMask(const QString& text)
 {
-    // A mask with holes describes no network; a fixture given one would be
-    // unreachable or reject it.
+    // The sender's own check: a mask it would refuse at Apply is refused here.
     if (!RdmPatch::isValidIPAddress(text))
         return false;
     const std::optional<quint32> mask = patchpackets::parseIPv4(text);
-    return mask && patchpackets::isContiguousMask(*mask);
+    return mask && patchpackets::newMaskProblem(*mask).isEmpty();
+}
+
+bool NetworkConfigDialog::isValidNewAddress(const QString& ipText, const QString& maskText)
+{
+    // The sender's own check, with the mask typed beside it: that network's
+    // broadcast address is no fixture's. A mask that cannot be read names no
+    // such address; its own box follows.
+    if (!RdmPatch::isValidIPAddress(ipText))
+        return false;
+    const std::optional<quint32> address = patchpackets::parseIPv4(ipText);
+    const std::optional<quint32> mask = patchpackets::parseIPv4(maskText);
+    return address && patchpackets::newAddressProblem(*address, mask.value_or(0xFFFFFFFFu)).isEmpty();
 }
 
 void NetworkConfigDialog::onResetStateChanged(int state)
@@ -120,7 +131,7 @@ void NetworkConfigDialog::validateInputs()
         return;
     }
 
-    if (!RdmPatch::isValidIPAddress(newIpEdit->text())) {
+    if (!isValidNewAddress(newIpEdit->text(), newSubnetEdit->text())) {
         QMessageBox::warning(this, QStringLiteral("Invalid IP Address"),
                              QStringLiteral("Please enter a valid IP address."), QMessageBox::Ok);
         return;

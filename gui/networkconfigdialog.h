@@ -25,8 +25,12 @@ public:
     QString getNewSubnet() const;
     bool isResetChecked() const;
 
-    // Four decimal parts 0..255 whose one bits all stand on the left.
+    // What the sender takes when it programs a fixture: a dotted-quad mask
+    // whose one bits all stand on the left, neither /0 nor /31 or /32, and an
+    // address of a single host (not unspecified, loopback, multicast or a
+    // broadcast address, that of the network under `maskText` included).
     static bool isValidSubnetMask(const QString& text);
+    static bool isValidNewAddress(const QString& ipText, const QString& maskText);
 
 private slots:
     void validateInputs();

@@ -64,6 +64,9 @@ CellSnapshot itemSnapshot(const QTableWidgetItem* item, int column)
     const QVariant address = item->data(CurrentAddressRole);
     if (address.isValid())
         cell.insert(keys::currentAddress(), address);
+    const QVariant reset = item->data(FixtureResetRole);
+    if (reset.isValid())
+        cell.insert(keys::fixtureReset(), reset);
     return cell;
 }
 
@@ -121,6 +124,8 @@ void putItem(QTableWidget* table, int row, int column, const CellSnapshot& cell)
     }
     if (cell.contains(keys::currentAddress()))
         item->setData(CurrentAddressRole, cell.value(keys::currentAddress()));
+    if (cell.contains(keys::fixtureReset()))
+        item->setData(FixtureResetRole, cell.value(keys::fixtureReset()));
     table->setItem(row, column, item);
 }
 

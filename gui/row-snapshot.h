@@ -37,6 +37,8 @@ inline QString bold() { return QStringLiteral("bold"); }
 // The address the fixture answers at now (the IP item's CurrentAddressRole),
 // present only when the item carries one.
 inline QString currentAddress() { return QStringLiteral("currentAddress"); }
+// The IP item's FixtureResetRole, present only when the item carries one.
+inline QString fixtureReset() { return QStringLiteral("fixtureReset"); }
 } // namespace keys
 
 namespace types {

@@ -26,9 +26,13 @@ UtilityRunner::UtilityRunner(QObject* processOwner, QObject* parent)
 {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &UtilityRunner::readOutput,
             Qt::DirectConnection);
+    connect(m_process, &QProcess::readyReadStandardError, this, &UtilityRunner::readErrorOutput,
+            Qt::DirectConnection);
     connect(
         m_process, &QProcess::finished, this,
         [this](int code, QProcess::ExitStatus status) {
+            // What is left in the pipe belongs to the run.
+            readErrorOutput();
             m_finished = true;
             m_exitCode = code;
             m_exitStatus = status;
@@ -75,4 +79,9 @@ void UtilityRunner::readOutput()
     const QString text = m_decoder.decode(m_process->readAllStandardOutput());
     if (!text.isEmpty())
         emit output(text);
+}
+
+void UtilityRunner::readErrorOutput()
+{
+    m_errorOutput += m_errorDecoder.decode(m_process->readAllStandardError());
 }

@@ -9,7 +9,7 @@
 // One run of the firmware utility corvane-artnet as a child process of the
 // window. Its standard output reaches the owner piece by piece, decoded as
 // UTF-8 (a character cut between two pieces is kept whole); its standard
-// error is not read.
+// error, where it tells why it failed, is kept whole for the end of the run.
 class UtilityRunner : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +39,8 @@ public:
     bool exitedCleanly() const;
     int exitCode() const { return m_exitCode; }
     QProcess::ExitStatus exitStatus() const { return m_exitStatus; }
+    // What the utility wrote to its standard error so far, decoded as UTF-8.
+    QString errorOutput() const { return m_errorOutput; }
 
 signals:
     void output(const QString& text);
@@ -46,9 +48,12 @@ signals:
 
 private:
     void readOutput();
+    void readErrorOutput();
 
     QProcess* m_process = nullptr;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_errorDecoder{QStringDecoder::Utf8};
+    QString m_errorOutput;
     bool m_finished = false;
     int m_exitCode = -1;
     QProcess::ExitStatus m_exitStatus = QProcess::CrashExit;

@@ -351,7 +351,12 @@ void TestPatchPackets::newAddresses_data()
     QTest::newRow("broadcast of its network") << "2.255.255.255" << "255.0.0.0" << false << true;
     QTest::newRow("mask with a hole") << "2.0.0.20" << "255.0.255.0" << true << false;
     QTest::newRow("mask inverted") << "2.0.0.20" << "0.0.0.255" << true << false;
-    QTest::newRow("mask 255.255.255.254") << "2.0.0.20" << "255.255.255.254" << true << true;
+    QTest::newRow("mask /30") << "2.0.0.20" << "255.255.255.252" << true << true;
+    // /31 and /32 leave the fixture no peer on its link; /0 makes everything its network.
+    QTest::newRow("mask /31") << "2.0.0.20" << "255.255.255.254" << true << false;
+    QTest::newRow("mask /32") << "2.0.0.20" << "255.255.255.255" << true << false;
+    QTest::newRow("mask /0") << "2.0.0.20" << "0.0.0.0" << true << false;
+    QTest::newRow("mask /1") << "2.0.0.20" << "128.0.0.0" << true << true;
 }
 
 void TestPatchPackets::newAddresses()

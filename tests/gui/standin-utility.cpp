@@ -41,6 +41,12 @@ StandInPlay& StandInPlay::print(const QByteArray& bytes)
     return *this;
 }
 
+StandInPlay& StandInPlay::printError(const QByteArray& bytes)
+{
+    m_shell += "printf '%s' " + shellQuoted(bytes) + " >&2\n";
+    return *this;
+}
+
 StandInPlay& StandInPlay::pause(int ms)
 {
     m_shell += "sleep " + QByteArray::number(ms / 1000.0, 'f', 3) + "\n";

@@ -16,6 +16,8 @@ class StandInPlay {
 public:
     // Writes the bytes to standard output at once.
     StandInPlay& print(const QByteArray& bytes);
+    // Writes the bytes to standard error at once.
+    StandInPlay& printError(const QByteArray& bytes);
     StandInPlay& pause(int ms);
     // Waits until the test calls StandInUtility::release(name) (at most 60 s).
     StandInPlay& waitFor(const QString& name);

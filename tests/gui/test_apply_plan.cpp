@@ -9,6 +9,7 @@
 using namespace applyplan;
 
 Q_DECLARE_METATYPE(applyplan::RowCells)
+Q_DECLARE_METATYPE(applyplan::HeldBackRow)
 
 namespace {
 
@@ -107,6 +108,10 @@ private slots:
     void mergeModeFollowsTheFixture_data();
     void mergeModeFollowsTheFixture();
     void baselines();
+    void resetFixtureIsHeldBack_data();
+    void resetFixtureIsHeldBack();
+    void heldBackText_data();
+    void heldBackText();
 };
 
 void TestApplyPlan::rows_data()
@@ -338,6 +343,53 @@ void TestApplyPlan::baselines()
     unchanged.text = "(unchanged)";
     DeviceInfo artnet = record();
     QCOMPARE(appliedBaseline(unchanged, artnet), QVariant(QString("ArtNet")));
+}
+
+void TestApplyPlan::resetFixtureIsHeldBack_data()
+{
+    QTest::addColumn<RowCells>("cells");
+    QTest::addColumn<bool>("reachable");
+
+    RowCells reset = editedRow();
+    reset.fixtureReset = true;
+    QTest::newRow("edited, fixture where the row says") << editedRow() << true;
+    QTest::newRow("edited, fixture reset to its defaults") << reset << false;
+    RowCells plainReset = plainRow();
+    plainReset.fixtureReset = true;
+    QTest::newRow("nothing edited, fixture reset") << plainReset << false;
+}
+
+void TestApplyPlan::resetFixtureIsHeldBack()
+{
+    QFETCH(RowCells, cells);
+    QFETCH(bool, reachable);
+    QCOMPARE(mayReachFixture(cells), reachable);
+    // What the row would send does not change: held back, it all counts as failed.
+    RowCells same = cells;
+    same.fixtureReset = false;
+    QCOMPARE(describe(planRow(cells)), describe(planRow(same)));
+}
+
+void TestApplyPlan::heldBackText_data()
+{
+    QTest::addColumn<QList<HeldBackRow>>("rows");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("none") << QList<HeldBackRow>{} << QString();
+    QTest::newRow("one") << QList<HeldBackRow>{{"3", "Stage Spot 2"}}
+                         << "Device 3 \"Stage Spot 2\" was reset to its default IP address and subnet mask, so its "
+                            "changes have not been sent. A discovery will find it at its new address.";
+    QTest::newRow("two") << QList<HeldBackRow>{{"2", "Stage Spot 1"}, {"5", "<b>x</b> %1"}}
+                         << "These fixtures were reset to their default IP address and subnet mask, so their changes "
+                            "have not been sent:\nDevice 2 \"Stage Spot 1\"\nDevice 5 \"<b>x</b> %1\"\n"
+                            "A discovery will find them at their new addresses.";
+}
+
+void TestApplyPlan::heldBackText()
+{
+    QFETCH(QList<HeldBackRow>, rows);
+    QFETCH(QString, text);
+    QCOMPARE(applyplan::heldBackText(rows), text);
 }
 
 CORVANE_TEST_MAIN_CORE(TestApplyPlan)

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "rdm-discovery.h"
 #include "mainwindow-access.h"
 #include "rdm-table-roles.h"
+#include "signal-receivers.h"
 #include "test-main.h"
 
 namespace {
@@ -169,6 +171,7 @@ private slots:
     void rerunAfterFilling();
     void rerunsOfAnEmptiedTableDoNothing();
     void updatePersonalityComboGuards();
+    void itemChangeReachesItsHandlerOnce();
 
     void interferenceBox_data();
     void interferenceBox();
@@ -651,6 +654,38 @@ void TestDeviceTable::updatePersonalityComboGuards()
     }
     a.updatePersonalityComboForRow(1);
     QCOMPARE(combo(t, 1, RdmColumn::Personalities)->itemText(0), QStringLiteral("kept"));
+}
+
+void TestDeviceTable::itemChangeReachesItsHandlerOnce()
+{
+    // Three fillings, then one universe typed into its cell: one change, one
+    // connection to the item handler, so the handler runs once.
+    window->resize(1600, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    for (int i = 0; i < 3; ++i)
+        fill({fixture(1), fixture(2)});
+    QTableWidget* t = a.table();
+    QCOMPARE(t->rowCount(), 3);
+    QCOMPARE(SignalReceivers::count(t, SIGNAL(itemChanged(QTableWidgetItem*))), 1);
+
+    QSignalSpy changes(t, &QTableWidget::itemChanged);
+    const QModelIndex cell = t->model()->index(1, col(RdmColumn::Universe));
+    const QPoint p = t->visualRect(cell).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, p);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = t->viewport()->findChild<QLineEdit*>()) != nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!t->viewport()->findChild<QLineEdit*>());
+
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(t->item(1, col(RdmColumn::Universe))->text(), QStringLiteral("7"));
+    QCOMPARE(t->item(1, col(RdmColumn::Universe))->foreground().color(), QColor(Qt::yellow));
+    QVERIFY(a.apply()->isEnabled());
 }
 
 void TestDeviceTable::interferenceBox_data()

@@ -113,9 +113,9 @@ void TestDeviceTableRig::init()
     window = new MainWindow;
     a = MainWindowTestAccess{window};
     if (a.nics()->count() == 0) {
-        // A skip in init runs no cleanup.
+        // A failure in init runs no cleanup.
         cleanup();
-        QSKIP("this build has no interface list yet: discovery cannot be started from the window");
+        QFAIL("the interface list is empty: no discovery can be started from the window");
     }
     waitUntilIdle();
     answerer->clear();
@@ -254,6 +254,13 @@ void TestDeviceTableRig::interferenceBox_data()
         << rigOf(one, QJsonObject{{"replyDelayMs", 40}}) << QJsonObject() << 2 << 1;
     QTest::newRow("rig-wide RDM delay, 500 ms or more")
         << rigOf(one, QJsonObject{{"rdmDelayMs", 150}}) << QJsonObject() << 2 << 0;
+    // The 500 ms line itself, from both sides. Poll window 100 ms, then five
+    // RDM answers that each wait 42 ms: the discovery lasts 310 ms or more and
+    // ends well before 500 ms. Each waiting 82 ms: 510 ms or more.
+    QTest::newRow("ends between 300 and 499 ms")
+        << rigOf(one, QJsonObject{{"rdmDelayMs", 42}}) << QJsonObject() << 2 << 1;
+    QTest::newRow("ends just past 500 ms")
+        << rigOf(one, QJsonObject{{"rdmDelayMs", 82}}) << QJsonObject() << 2 << 0;
     QTest::newRow("empty network") << rigOf({}) << QJsonObject() << 0 << 0;
     // Every poll reply comes after the poll window: nothing found, and the end comes early.
     QTest::newRow("fixtures answering too late")

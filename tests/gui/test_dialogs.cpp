@@ -161,6 +161,18 @@ void TestDialogs::networkDialogChecks_data()
     QTest::newRow("mask not a mask") << "2.0.0.99" << "0.255.255.255" << badMask << badMaskText;
     QTest::newRow("mask text") << "2.0.0.99" << "255.0.0" << badMask << badMaskText;
     QTest::newRow("empty mask") << "2.0.0.99" << "" << badMask << badMaskText;
+    // What the sender would refuse when Apply programs the fixture.
+    QTest::newRow("unspecified address") << "0.0.0.0" << "255.0.0.0" << badIp << badIpText;
+    QTest::newRow("loopback address") << "127.0.0.1" << "255.0.0.0" << badIp << badIpText;
+    QTest::newRow("multicast address") << "224.0.0.1" << "255.0.0.0" << badIp << badIpText;
+    QTest::newRow("limited broadcast address") << "255.255.255.255" << "255.0.0.0" << badIp << badIpText;
+    QTest::newRow("broadcast address of a /8") << "2.255.255.255" << "255.0.0.0" << badIp << badIpText;
+    QTest::newRow("broadcast address of a /24") << "2.0.0.255" << "255.255.255.0" << badIp << badIpText;
+    QTest::newRow("x.255 is a host on a /8") << "2.0.0.255" << "255.0.0.0" << "" << "";
+    QTest::newRow("mask /0") << "2.0.0.99" << "0.0.0.0" << badMask << badMaskText;
+    QTest::newRow("mask /31") << "2.0.0.99" << "255.255.255.254" << badMask << badMaskText;
+    QTest::newRow("mask /32") << "2.0.0.99" << "255.255.255.255" << badMask << badMaskText;
+    QTest::newRow("mask /30") << "2.0.0.98" << "255.255.255.252" << "" << "";
 }
 
 void TestDialogs::networkDialogChecks()

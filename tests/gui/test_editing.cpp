@@ -122,7 +122,10 @@ private slots:
     void fixedAddress();
     void addressingThatChangesNothing_data();
     void addressingThatChangesNothing();
-    void automaticRunPast512IsRefused();
+    void addressingThatDoesNotFitIsRefused_data();
+    void addressingThatDoesNotFitIsRefused();
+    void fixtureNameInTheBoxIsPlainText_data();
+    void fixtureNameInTheBoxIsPlainText();
 
     void ipDialogChecks_data();
     void ipDialogChecks();
@@ -611,22 +614,75 @@ void TestEditing::addressingThatChangesNothing()
     QVERIFY(!access().reset()->isEnabled());
 }
 
-void TestEditing::automaticRunPast512IsRefused()
+void TestEditing::addressingThatDoesNotFitIsRefused_data()
 {
-    // 500, 512, then 527: the third row would start past 512.
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QString>("text");
+
+    // S1 takes 12 slots, S2 14 and its control channel, S3 8, W1 20.
+    // 480, 492, then 507: the last fixture starts inside 1..512 but ends past it.
+    QTest::newRow("automatic, the last fixture ends past 512")
+        << QList<int>{S1, S2, S3} << int(S3) << "480" << true
+        << "Device 3 \"Test Spot 23\" would take DMX addresses 507 to 514; a fixture's addresses run from 1 to "
+           "512. No address has been changed.";
+    // S2's control channel takes 513; W1, chosen first, also misfits but is shown later.
+    QTest::newRow("fixed, the first misfit in displayed order")
+        << QList<int>{W1, S2, S1} << int(S1) << "499" << false
+        << "Device 2 \"Test Spot 22\" would take DMX addresses 499 to 513; a fixture's addresses run from 1 to "
+           "512. No address has been changed.";
+}
+
+void TestEditing::addressingThatDoesNotFitIsRefused()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, clicked);
+    QFETCH(QString, address);
+    QFETCH(bool, automatic);
+    QFETCH(QString, text);
+
     answerer->answer(QMessageBox::Ok);
-    select(table, {S1, S2, S3});
-    addressByDialog(S3, {QStringLiteral("500"), 0, true});
+    select(table, selected);
+    addressByDialog(clicked, {address, 0, automatic});
     QTRY_COMPARE(answerer->seen().size(), 2);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Warning"));
-    QCOMPARE(answerer->seen().at(1).text,
-             QStringLiteral("Device 3 \"Test Spot 23\" would start at DMX address 527, past the last address 512. "
-                            "No address has been changed."));
+    QCOMPARE(answerer->seen().at(1).text, text);
     QCOMPARE(answerer->seen().at(1).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(itemColumn(table, RdmColumn::Address),
              QStringLiteral("1=21/plain 2=22/plain 3=23/plain 5=31/plain 6=32/plain"));
+    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
     QVERIFY(!access().apply()->isEnabled());
+    QVERIFY(!access().reset()->isEnabled());
+}
+
+void TestEditing::fixtureNameInTheBoxIsPlainText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bold") << "<b>x</b>";
+    QTest::newRow("heading") << "<h1>Big</h1>";
+}
+
+void TestEditing::fixtureNameInTheBoxIsPlainText()
+{
+    QFETCH(QString, name);
+    QList<DeviceInfo> named = fixtures();
+    named[1].longName = name;  // S1
+    access().show(named);
+    QCOMPARE(text(table, S1, RdmColumn::Name), name);
+
+    answerer->answer(QMessageBox::Ok);
+    select(table, {S1});
+    addressByDialog(S1, {QStringLiteral("510"), 0, false});
+    QTRY_COMPARE(answerer->seen().size(), 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(1).text,
+             QStringLiteral("Device 1 \"%1\" would take DMX addresses 510 to 521; a fixture's addresses run from 1 to "
+                            "512. No address has been changed.")
+                 .arg(name));
+    QVERIFY2(!answerer->seen().at(1).richText, "the tags are shown as typed");
 }
 
 void TestEditing::ipByDialog(int row, const QString& ip, const QString& mask)
@@ -651,6 +707,21 @@ void TestEditing::ipDialogChecks_data()
     QTest::newRow("address") << "2.0.0.300" << "255.0.0.0" << "Invalid IP Address" << "Please enter a valid IP address.";
     QTest::newRow("mask with holes") << "2.0.0.99" << "255.0.255.0" << "Invalid Subnet Mask"
                                      << "Please enter a valid subnet mask.";
+    // What Apply's sender would refuse: the cell would wait and then fail red.
+    QTest::newRow("unspecified") << "0.0.0.0" << "255.0.0.0" << "Invalid IP Address"
+                                 << "Please enter a valid IP address.";
+    QTest::newRow("loopback") << "127.0.0.1" << "255.0.0.0" << "Invalid IP Address"
+                              << "Please enter a valid IP address.";
+    QTest::newRow("multicast") << "224.0.0.1" << "255.0.0.0" << "Invalid IP Address"
+                               << "Please enter a valid IP address.";
+    QTest::newRow("broadcast of its /8") << "2.255.255.255" << "255.0.0.0" << "Invalid IP Address"
+                                         << "Please enter a valid IP address.";
+    QTest::newRow("mask 0.0.0.0") << "2.0.0.21" << "0.0.0.0" << "Invalid Subnet Mask"
+                                  << "Please enter a valid subnet mask.";
+    QTest::newRow("mask 255.255.255.254") << "2.0.0.21" << "255.255.255.254" << "Invalid Subnet Mask"
+                                          << "Please enter a valid subnet mask.";
+    QTest::newRow("mask 255.255.255.255") << "2.0.0.21" << "255.255.255.255" << "Invalid Subnet Mask"
+                                          << "Please enter a valid subnet mask.";
 }
 
 void TestEditing::ipDialogChecks()

@@ -73,6 +73,8 @@ private slots:
     void uploadProgress();
     void blockCountCutByThePipe();
     void blockCountAtTheVeryEnd();
+    void detectionFailure_data();
+    void detectionFailure();
 };
 
 void TestFirmwareOutput::lineBuffer()
@@ -295,6 +297,53 @@ void TestFirmwareOutput::blockCountAtTheVeryEnd()
     const UploadOutputStep end = parser.finish();
     QCOMPARE(end.blockCount, 12);
     QCOMPARE(parser.blockCount(), 12);
+}
+
+void TestFirmwareOutput::detectionFailure_data()
+{
+    QTest::addColumn<bool>("exitedNormally");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errorOutput");
+    QTest::addColumn<QString>("shown");  // empty: no box
+
+    const QString checksum = QStringLiteral("Error: data checksum is invalid (expected=0xbb97 actual=0xba97)\n");
+    QTest::newRow("fixtures found") << true << 0 << "" << "";
+    QTest::newRow("status 0 with an error line") << true << 0 << checksum << "";
+    QTest::newRow("corrupt file") << true << 1 << checksum
+                                  << "Error: data checksum is invalid (expected=0xbb97 actual=0xba97)";
+    QTest::newRow("truncated file")
+        << true << 1 << "Error: ALF file length does not agree with header (expected=4032B actual=1000B)\r\n"
+        << "Error: ALF file length does not agree with header (expected=4032B actual=1000B)";
+    QTest::newRow("no fixture needs the file") << true << 1 << "Error: no fixture to update.\n" << "";
+    QTest::newRow("no fixture, after a reply it ignored")
+        << true << 1
+        << "Error: reply from 2.0.0.9 names the address 10.0.0.9 outside the network, ignored\n"
+           "Error: no fixture to update.\n"
+        << "";
+    QTest::newRow("several fixtures found, no -m")
+        << true << 1
+        << "Error: multiple fixtures detected.\n# Connect only one, or specify which to use with -d, or use -m to "
+           "allow multiple upload.\n"
+        << "";
+    QTest::newRow("several lines, blank ones dropped")
+        << true << 1 << "\nError: Failed to bind UDP socket: Address in use\n\nError: run_poll failed\n"
+        << "Error: Failed to bind UDP socket: Address in use\nError: run_poll failed";
+    QTest::newRow("failed, nothing said") << true << 2 << "" << "The firmware utility ended with exit status 2.";
+    QTest::newRow("crashed") << false << 0 << "" << "The firmware utility stopped unexpectedly.";
+    QTest::newRow("crashed after saying no fixture")
+        << false << 0 << "Error: no fixture to update.\n" << "Error: no fixture to update.";
+}
+
+void TestFirmwareOutput::detectionFailure()
+{
+    QFETCH(bool, exitedNormally);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errorOutput);
+    QFETCH(QString, shown);
+    const std::optional<QString> failure = ::detectionFailure(exitedNormally, exitCode, errorOutput);
+    QCOMPARE(failure.has_value(), !shown.isEmpty());
+    if (failure)
+        QCOMPARE(*failure, shown);
 }
 
 CORVANE_TEST_MAIN_CORE(TestFirmwareOutput)

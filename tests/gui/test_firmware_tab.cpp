@@ -88,6 +88,8 @@ private slots:
     void noFileWarns();
     void discoveryArgumentsAndRows();
     void discoverySwitchesRdmOff();
+    void detectionEndingInAnError_data();
+    void detectionEndingInAnError();
     void reportSplitAcrossReads();
     void twentyFixtures();
     void lockHeldWhileChildRuns();
@@ -378,6 +380,52 @@ void TestFirmwareTab::discoverySwitchesRdmOff()
     QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
     QVERIFY(!A(*m_window).rdmEnabled());
     QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
+}
+
+void TestFirmwareTab::detectionEndingInAnError_data()
+{
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("box");  // empty: none
+
+    const QByteArray head = fwtext::banner() + "# TEST RUN MODE\n";
+    QTest::newRow("file refused")
+        << head << QByteArray("Error: data checksum is invalid (expected=0xbb97 actual=0xba97)\n") << 1
+        << "Error: data checksum is invalid (expected=0xbb97 actual=0xba97)";
+    QTest::newRow("the utility's words as typed")
+        << head << QByteArray("Error: failed to open ALF file at /tmp/<h1>Big</h1>.alf\n") << 1
+        << "Error: failed to open ALF file at /tmp/<h1>Big</h1>.alf";
+    QTest::newRow("no fixture needs the file")
+        << fwtext::testRun("", 0) << QByteArray("Error: no fixture to update.\n") << 1 << "";
+}
+
+void TestFirmwareTab::detectionEndingInAnError()
+{
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+    QFETCH(QString, box);
+
+    m_window->setFilePath(m_file);
+    QVERIFY(m_standIn.play(StandInPlay().print(out).printError(err).exitWith(status)));
+    m_answerer->answer(QMessageBox::Ok);
+    QTest::mouseClick(button("discoverFixturesButton"), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(m_standIn.calls().size(), 1);
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(button("discoverFixturesButton")->text(), QStringLiteral("Discover Fixtures"));
+    QVERIFY(button("discoverFixturesButton")->isEnabled());
+    if (box.isEmpty()) {
+        QVERIFY(m_answerer->seen().isEmpty());
+        return;
+    }
+    QCOMPARE(m_answerer->seen().size(), 1);
+    QCOMPARE(m_answerer->seen().at(0).title, QStringLiteral("Error"));
+    QCOMPARE(m_answerer->seen().at(0).text, box);
+    QCOMPARE(m_answerer->seen().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!m_answerer->seen().at(0).richText);
 }
 
 void TestFirmwareTab::reportSplitAcrossReads()

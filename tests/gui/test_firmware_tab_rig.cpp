@@ -32,6 +32,10 @@ private slots:
     void detectAndUpload();
     void lastBlockFails();
     void rdmTabBetweenDetectionAndUpload();
+    void detectionWithABadFile_data();
+    void detectionWithABadFile();
+    void detectionWithoutFixtures_data();
+    void detectionWithoutFixtures();
 
 private:
     QTableWidget* table() const { return m_window->findChild<QTableWidget*>(QStringLiteral("firmwareTable")); }
@@ -181,6 +185,64 @@ void TestFirmwareTabRig::rdmTabBetweenDetectionAndUpload()
     QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
     QCOMPARE(bar(1)->format(), QStringLiteral("Upload Successful"));
     QVERIFY(m_answerer->seen().isEmpty());
+}
+
+void TestFirmwareTabRig::detectionWithABadFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line");
+
+    // One data byte changed: the header's checksum no longer holds.
+    QByteArray corrupt = m_file;
+    corrupt[corrupt.size() - 7] = char(corrupt.at(corrupt.size() - 7) ^ 0x5A);
+    QTest::newRow("corrupt") << corrupt << "Error: data checksum is invalid";
+    QTest::newRow("truncated") << m_file.left(m_file.size() - 1000)
+                               << "Error: ALF file length does not agree with header";
+}
+
+// The utility refuses the file before it polls: its error line is shown, the
+// list stays empty, and nothing reaches the fixtures.
+void TestFirmwareTabRig::detectionWithABadFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+
+    const QString path = QDir::current().filePath(QStringLiteral("bad.alf"));
+    QVERIFY(writeFile(path, file));
+    m_window->setFilePath(path);
+    m_rig.clearJournal();
+    m_answerer->answer(QMessageBox::Ok);
+    QTest::mouseClick(button("discoverFixturesButton"), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(m_answerer->seen().size(), 1);
+    QCOMPARE(m_answerer->seen().at(0).title, QStringLiteral("Error"));
+    QVERIFY2(m_answerer->seen().at(0).text.startsWith(line), qPrintable(m_answerer->seen().at(0).text));
+    QVERIFY(!m_answerer->seen().at(0).text.contains(QLatin1Char('\n')));
+    QVERIFY(journalEntries(m_rig.journal(), "in", "ArtPoll").isEmpty());
+}
+
+void TestFirmwareTabRig::detectionWithoutFixtures_data()
+{
+    QTest::addColumn<QList<QJsonObject>>("fixtures");
+    QTest::newRow("no fixtures") << QList<QJsonObject>{};
+    // The file names another type: the utility polls, finds it and has nothing to update.
+    QTest::newRow("none the file fits") << QList<QJsonObject>{simFixture("2.0.0.12", "1.0.0", 0x4321)};
+}
+
+// A good file on a network without a fixture it fits: no box, no rows.
+void TestFirmwareTabRig::detectionWithoutFixtures()
+{
+    QFETCH(QList<QJsonObject>, fixtures);
+    QVERIFY(loadFixtures(m_rig, fixtures));
+    m_rig.clearJournal();
+    QTest::mouseClick(button("discoverFixturesButton"), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(table()->rowCount(), 0);
+    QVERIFY(m_answerer->seen().isEmpty());
+    QCOMPARE(button("discoverFixturesButton")->text(), QStringLiteral("Discover Fixtures"));
+    QCOMPARE(journalEntries(m_rig.journal(), "in", "ArtPoll").size(), int(fixtures.size()));
 }
 
 CORVANE_TEST_MAIN(TestFirmwareTabRig)

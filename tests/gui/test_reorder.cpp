@@ -681,7 +681,8 @@ void TestReorder::oneHandlerPerWidget()
 {
     const QList<int> filled = handlerCounts(table);
     QCOMPARE(filled.size(), 25);
-    QVERIFY(filled.first() >= 1);
+    // Exactly one handler each: a second one would run every change twice.
+    QCOMPARE(filled, QList<int>(filled.size(), 1));
     enter();
     leave();
     enter();

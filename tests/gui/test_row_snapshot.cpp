@@ -137,6 +137,7 @@ private slots:
     void tableSnapshotOneEntryPerKey();
 
     void roundTripKeepsEveryCell();
+    void fixtureResetTravelsWithItsRow();
     void rebuiltWidgetsAreNewAndEnabledAsAsked_data();
     void rebuiltWidgetsAreNewAndEnabledAsAsked();
     void rebuiltItemFlags();
@@ -340,6 +341,27 @@ void TestRowSnapshot::roundTripKeepsEveryCell()
     QVERIFY(!rebuilt.item(1, col(RdmColumn::Name))->font().bold());
     QCOMPARE(rebuilt.item(3, col(RdmColumn::Ip))->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.3"));
     QCOMPARE(rebuilt.item(1, col(RdmColumn::Universe))->data(Qt::ForegroundRole), QVariant());
+}
+
+void TestRowSnapshot::fixtureResetTravelsWithItsRow()
+{
+    // A fixture reset to its default network settings stays unreachable
+    // after a drop: the mark goes with its row, and with no other.
+    QTableWidget t;
+    fillTwoGroups(t);
+    t.item(2, col(RdmColumn::Ip))->setData(FixtureResetRole, true);
+    const TableSnapshot before = takeTable(&t);
+    QCOMPARE(before.value("aaaa00000002").value(col(RdmColumn::Ip)).toMap().value("fixtureReset"), QVariant(true));
+    QVERIFY(!before.value("aaaa00000001").value(col(RdmColumn::Ip)).toMap().contains("fixtureReset"));
+
+    QTableWidget rebuilt;
+    setUpTable(rebuilt);
+    const QStringList order{"", "aaaa00000002", "aaaa00000001", "aaaa00000003"};
+    for (const QString& key : order)
+        appendRow(&rebuilt, before.value(key), true);
+    QCOMPARE(rebuilt.item(1, col(RdmColumn::Ip))->data(FixtureResetRole), QVariant(true));
+    QCOMPARE(rebuilt.item(2, col(RdmColumn::Ip))->data(FixtureResetRole), QVariant());
+    QCOMPARE(rebuilt.item(3, col(RdmColumn::Ip))->data(FixtureResetRole), QVariant());
 }
 
 void TestRowSnapshot::rebuiltWidgetsAreNewAndEnabledAsAsked_data()

@@ -19,6 +19,7 @@ private slots:
     void characterCutBetweenPieces();
     void exitStatus_data();
     void exitStatus();
+    void errorOutputKept();
     void staysLiveWhileWaiting();
     void missingProgram();
     void processBelongsToTheOwner();
@@ -135,6 +136,25 @@ void TestUtilityRunner::exitStatus()
     QCOMPARE(runner.exitCode(), status);
     QCOMPARE(runner.exitedCleanly(), clean);
     QVERIFY(!runner.isRunning());
+}
+
+// Standard error is not handed on piece by piece but kept whole for the end.
+void TestUtilityRunner::errorOutputKept()
+{
+    QVERIFY(m_standIn->play(StandInPlay()
+                                .print("out\n")
+                                .printError("Error: one\n")
+                                .pause(50)
+                                .printError("Error: \xc3\xa4 two\n")
+                                .exitWith(1)));
+    UtilityRunner runner(this);
+    QStringList pieces;
+    connect(&runner, &UtilityRunner::output, this, [&pieces](const QString& t) { pieces << t; });
+    QVERIFY(runner.start(m_standIn->program(), {}));
+    runner.waitUntilFinished();
+    QCOMPARE(pieces.join(QString()), QStringLiteral("out\n"));
+    QCOMPARE(runner.errorOutput(), QStringLiteral("Error: one\nError: \u00e4 two\n"));
+    QCOMPARE(runner.exitCode(), 1);
 }
 
 // The wait is a local event loop: timers of the window go on meanwhile.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTest>
 
 ModalAnswerer::ModalAnswerer(QObject* parent) : QObject(parent)
@@ -27,9 +28,11 @@ void ModalAnswerer::poll()
     m_last = modal;
 
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        const Qt::TextFormat format = box->textFormat();
         m_seen.append({box->windowTitle(), box->text(), box->standardButtons(),
                        QString::fromLatin1(box->metaObject()->className()),
-                       box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton});
+                       box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton,
+                       format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(box->text()))});
         const QMessageBox::StandardButton answer =
             m_answers.isEmpty() ? QMessageBox::NoButton : m_answers.takeFirst();
         if (answer == QMessageBox::NoButton) {

@@ -23,6 +23,8 @@ public:
         QString className;
         // The button that the box itself made its default; NoButton when none.
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // The box would render its text as markup rather than as typed.
+        bool richText = false;
     };
 
     explicit ModalAnswerer(QObject* parent = nullptr);

@@ -1,0 +1,219 @@
+// A fixture that the IP dialog reset to its default network settings, against
+// the simulated fixtures of tests/rigs/patch.json that the window itself
+// discovered: until a discovery finds it again, Apply sends its row nothing
+// (the cells turn red and one box says why) while the other rows apply, and
+// identify leaves it out. Runs in the rig only.
+#include <QDialog>
+#include <QJsonObject>
+#include <QLineEdit>
+
+#include "apply-window.h"
+#include "modal-answerer.h"
+#include "rig-client.h"
+#include "test-main.h"
+
+using namespace applytest;
+
+namespace {
+
+// The fixture to reset: discovered at 2.0.0.71, its default address 2.0.0.11.
+const QString movedIp = QStringLiteral("2.0.0.71");
+const QString defaultIp = QStringLiteral("2.0.0.11");
+const QString otherIp = QStringLiteral("2.0.0.13");
+// Loaded at 2.0.0.14, it takes the address the reset fixture left.
+const QString strangerId = QStringLiteral("2.0.0.14");
+
+int rowOf(QTableWidget* t, RdmColumn c, const QString& value)
+{
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, col(c)) && t->item(r, col(c))->text() == value)
+            return r;
+    }
+    return -1;
+}
+
+// The kinds of datagram that reached the fixture loaded at `id`, in order.
+QStringList reached(const QList<QJsonObject>& journal, const QString& id)
+{
+    QStringList out;
+    for (const QJsonObject& e : journal) {
+        if (e.value("dir").toString() == "in" && e.value("fixture").toString() == id)
+            out << e.value("kind").toString();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestResetFixtureRig : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void resetFixtureIsLeftAloneUntilFound();
+
+private:
+    void resetByDialog(int row);
+    // Double-clicks the cell, types `value` into its editor and commits it.
+    void typeInto(int row, RdmColumn column, const QString& value);
+    void settle();
+
+    RigClient rig;
+    MainWindow* window = nullptr;
+    MainWindowTestAccess a{nullptr};
+    QTableWidget* t = nullptr;
+    ModalAnswerer* answerer = nullptr;
+    TraceCapture* trace = nullptr;
+};
+
+void TestResetFixtureRig::initTestCase() { QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError())); }
+
+void TestResetFixtureRig::init()
+{
+    QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/patch.json")));
+    QVERIFY(rig.setState(defaultIp, QJsonObject{{"ip", movedIp}}));
+    QCOMPARE(rig.fixture(movedIp).value("defaultIp").toString(), defaultIp);
+    answerer = new ModalAnswerer;
+    openWindow(window);
+    if (QTest::currentTestFailed())
+        return;
+    a = MainWindowTestAccess{window};
+    t = a.table();
+    QCOMPARE(t->rowCount(), 6);
+    answerer->clear();
+    trace = new TraceCapture;
+}
+
+void TestResetFixtureRig::cleanup()
+{
+    delete trace;
+    trace = nullptr;
+    delete window;
+    window = nullptr;
+    delete answerer;
+    answerer = nullptr;
+}
+
+void TestResetFixtureRig::settle() { QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool()); }
+
+void TestResetFixtureRig::resetByDialog(int row)
+{
+    answerer->handleDialog([](QDialog* d) {
+        QTest::mouseClick(d->findChild<QCheckBox*>("resetCheckBox"), Qt::LeftButton);
+        // The success box opens inside the click: pressed from the dialog's own loop.
+        QPushButton* ok = d->findChild<QPushButton*>("okButton");
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    });
+    answerer->answer(QMessageBox::Ok);
+    const int seen = int(answerer->seen().size());
+    doubleClick(t, row, col(RdmColumn::Ip));
+    QTRY_COMPARE(answerer->seen().size(), seen + 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(seen + 1).title, QStringLiteral("Success"));
+}
+
+void TestResetFixtureRig::typeInto(int row, RdmColumn column, const QString& value)
+{
+    doubleClick(t, row, col(column));
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = t->viewport()->findChild<QLineEdit*>()) != nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, value);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!t->viewport()->findChild<QLineEdit*>());
+    QCOMPARE(text(t, row, column), value);
+}
+
+void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
+{
+    const int moved = rowOf(t, RdmColumn::Ip, movedIp);
+    const int other = rowOf(t, RdmColumn::Ip, otherIp);
+    QVERIFY(moved > 0 && other > 0);
+    const QString uid = text(t, moved, RdmColumn::Uid);
+    const QString number = t->verticalHeaderItem(moved)->text();
+    const QString name = text(t, moved, RdmColumn::Name).trimmed();
+
+    // The reset moves the fixture to its default address; the row keeps the old one.
+    rig.clearJournal();
+    resetByDialog(moved);
+    bool ok = false;
+    rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
+    QVERIFY2(ok, "the fixture went back to its default address");
+    QCOMPARE(reached(rig.journal(), defaultIp), QStringList{"ArtAddress"});
+    QCOMPARE(text(t, moved, RdmColumn::Ip), movedIp);
+    // Another device now answers at the address the row still shows.
+    QVERIFY(rig.setState(strangerId, QJsonObject{{"ip", movedIp}}));
+
+    // A universe for both rows: the reset row's is not sent, the other's is.
+    rig.clearJournal();
+    answerer->clear();
+    typeInto(moved, RdmColumn::Universe, QStringLiteral("7"));
+    typeInto(other, RdmColumn::Universe, QStringLiteral("7"));
+    answerer->answer(QMessageBox::Ok);
+    const int walks = TraceCapture::count(allRowsProcessed);
+    QTest::mouseClick(a.apply(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > walks, 20000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    settle();
+
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().at(0).title, QStringLiteral("Warning"));
+    QCOMPARE(answerer->seen().at(0).text,
+             QStringLiteral("Device %1 \"%2\" was reset to its default IP address and subnet mask, so its changes "
+                            "have not been sent. A discovery will find it at its new address.")
+                 .arg(number, name));
+    QVERIFY(!answerer->seen().at(0).richText);
+    QCOMPARE(cellMark(t, moved, RdmColumn::Universe), QStringLiteral("failed"));
+    QCOMPARE(cellMark(t, other, RdmColumn::Universe), QStringLiteral("applied"));
+    QCOMPARE(reached(rig.journal(), defaultIp), QStringList());
+    QCOMPARE(reached(rig.journal(), strangerId), QStringList());
+    QCOMPARE(reached(rig.journal(), otherIp), QStringList{"ArtAddress"});
+    QCOMPARE(rig.fixture(otherIp).value("portAddress").toInt(), 7);
+    QCOMPARE(rig.fixture(defaultIp).value("portAddress").toInt(), 1);
+
+    // Identify on and off: the fixtures where their rows say are told; nothing
+    // goes to the reset fixture's old address, nor reaches it at its new one.
+    rig.clearJournal();
+    QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+    QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+    const QStringList others{"2.0.0.10", "2.0.0.12", otherIp};
+    const auto allToldTwice = [this, &others] {
+        const QList<QJsonObject> j = rig.journal();
+        for (const QString& id : others) {
+            if (reached(j, id).size() < 2)
+                return false;
+        }
+        return true;
+    };
+    // The pass that switches identify off comes 4.5 s later, from the event loop.
+    QTRY_VERIFY2_WITH_TIMEOUT(allToldTwice(), "identify on and its pass off reached the other fixtures", 15000);
+    settle();
+    QCOMPARE(reached(rig.journal(), defaultIp), QStringList());
+    QCOMPARE(reached(rig.journal(), strangerId), QStringList());
+
+    // A new discovery finds the fixture at its default address; its row is sent to again.
+    answerer->clear();
+    QTest::mouseClick(a.discoverRdmButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 60000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const int found = rowOf(t, RdmColumn::Uid, uid);
+    QVERIFY(found > 0);
+    QCOMPARE(text(t, found, RdmColumn::Ip), defaultIp);
+    QCOMPARE(item(t, found, RdmColumn::Ip)->data(FixtureResetRole), QVariant());
+
+    rig.clearJournal();
+    answerer->clear();
+    typeInto(found, RdmColumn::Universe, QStringLiteral("9"));
+    const int walksAfter = TraceCapture::count(allRowsProcessed);
+    QTest::mouseClick(a.apply(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > walksAfter, 20000);
+    settle();
+    QVERIFY(answerer->seen().isEmpty());
+    QCOMPARE(cellMark(t, found, RdmColumn::Universe), QStringLiteral("applied"));
+    QCOMPARE(rig.fixture(defaultIp).value("portAddress").toInt(), 9);
+}
+
+CORVANE_TEST_MAIN(TestResetFixtureRig)
+#include "test_reset_fixture_rig.moc"
