@@ -83,7 +83,7 @@ void MainWindow::activateRearrangeMode()
 
     deviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A click on a heading would select its group, and the IP and address
-    // dialogs would change cells; the name's double-click only selects its row.
+    // dialogs would change cells.
     disconnect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked);
     disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked);
     disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked);

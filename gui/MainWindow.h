@@ -159,7 +159,6 @@ private:
     // ---- Cell editing, propagation and addressing (MainWindow-editing.cpp) ----
 private slots:
     void onRdmTableItemChanged(QTableWidgetItem* item);
-    void onRdmTableNameCellDoubleClicked(int row, int column);
     void onRdmTableIpCellDoubleClicked(int row, int column);
     void onRdmTableAddressCellDoubleClicked(int row, int column);
     void onRdmDeviceTableCellClicked(int row, int column);
@@ -172,7 +171,7 @@ private:
 
     // The selected rows, in the order the selection model gives them.
     QList<int> selectedTableRows() const;
-    // A double-click toggles its row out of the selection first; this puts it back.
+    // The address and IP dialogs act on the double-clicked row: it joins the selection.
     void selectRowIfNotSelected(int row);
     // Keeps the hidden Footprint cell on the personality the row shows now,
     // which automatic addressing counts with.
