@@ -203,6 +203,10 @@ private:
     // The cached list of the interface entry whose fixtures the table shows.
     QList<DeviceInfo>* shownDevicesCache();
 
+    // Apply walks still visiting rows. Reordering meanwhile would move rows
+    // under the walk, so "Reorder Devices" waits until the last one has ended.
+    int applyWalksRunning = 0;
+
     // ---- Reorder mode (MainWindow-reorder.cpp) ----
 private slots:
     void onRearrangeButtonClicked();
