@@ -104,7 +104,7 @@ void MainWindow::runDiscovery()
     const QString path = firmwarePathEdit->text();
     const QString source = nicComboBox->currentText();
 
-    firmwareChildRunning = true;
+    setUtilityRunning(true);
     inhibitInputs = true;
     updateInputEnableState();
     discoverFixturesButton->setText(QStringLiteral("Discovery in Progress..."));
@@ -128,7 +128,7 @@ void MainWindow::runDiscovery()
     }
 
     discoverFixturesButton->setText(QStringLiteral("Discover Fixtures"));
-    firmwareChildRunning = false;
+    setUtilityRunning(false);
     inhibitInputs = false;
     updateInputEnableState();
 }
@@ -186,7 +186,7 @@ void MainWindow::runUpdate()
                 addresses.append(ipItem->text());
     }
 
-    firmwareChildRunning = true;
+    setUtilityRunning(true);
     uploadInProgress = true;
     inhibitInputs = true;
     updateInputEnableState();
@@ -234,7 +234,7 @@ void MainWindow::runUpdate()
         finishUpload(ip, runner.exitedCleanly());
     }
 
-    firmwareChildRunning = false;
+    setUtilityRunning(false);
     uploadInProgress = false;
     inhibitInputs = false;
     updateInputEnableState();

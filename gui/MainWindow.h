@@ -95,6 +95,14 @@ private:
     // Empties the device table (and, with clearRecords, its baseline and row
     // records); nothing is left to reorder, apply or reset.
     void emptyDeviceTable(bool clearRecords);
+    // The firmware tab's utility starts or ends a run. While it holds port
+    // 6454 the RDM switch, the discovery button and identify are disabled; a
+    // run that ends with the RDM tab showing brings RDM traffic back as
+    // returning to the tab would.
+    void setUtilityRunning(bool running);
+    // Enables the RDM switch, the discovery button and identify as the
+    // utility, reorder mode and RDM traffic allow.
+    void updateRdmControls();
 
     QTabBar* tabBar = nullptr;
     QStackedWidget* pageStack = nullptr;
