@@ -185,6 +185,16 @@ void MainWindow::onIdentifyButtonClicked()
     }
 }
 
+void MainWindow::returnFixturesToNormal()
+{
+    if (!identifyEnabled && !rdmIdentify->turnOffPending())
+        return;
+    disconnect(identifySelectionConnection);
+    identifyEnabled = false;
+    qDebug() << "Identify state:" << identifyEnabled;
+    rdmIdentify->turnOffIdentifyNow(deviceTable);
+}
+
 void MainWindow::onIdentifySelectionChanged(const QItemSelection&, const QItemSelection&)
 {
     if (identifyEnabled)

@@ -340,6 +340,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    returnFixturesToNormal();
     QSettings settings(settingsOrganisation(), settingsApplication());
     for (int c = 0; c < deviceTable->columnCount(); ++c)
         settings.setValue(settingskeys::columnWidth(c), deviceTable->columnWidth(c));

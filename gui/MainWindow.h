@@ -103,6 +103,10 @@ private:
     // Enables the RDM switch, the discovery button and identify as the
     // utility, reorder mode and RDM traffic allow.
     void updateRdmControls();
+    // The window closes (also as the logging switch's restart quits) before
+    // identify's turn-off pass would come: with identify on or that pass
+    // pending, every fixture gets its normal indication now.
+    void returnFixturesToNormal();
 
     QTabBar* tabBar = nullptr;
     QStackedWidget* pageStack = nullptr;
