@@ -29,8 +29,8 @@ private:
     // One pass with the normal indication over the table's rows as they are now.
     void sendNormalToAll(QTableWidget* table);
 
-    // Bumped by identifyFixtures and turnOffIdentifyNow; a pending turn-off pass started under an
-    // older value does nothing when it fires.
+    // Bumped by identifyFixtures and turnOffIdentifyNow; a pending turn-off
+    // pass started under an older value does nothing when it fires.
     quint64 identifyGeneration = 0;
     // Turn-off passes of the current generation still to run.
     int pendingTurnOffs = 0;
