@@ -79,6 +79,7 @@ void RdmIdentify::identifyFixtures(QUdpSocket*, QTableWidget* table)
 {
     // Fixtures just set to locate must not be set back by an earlier switch-off.
     ++identifyGeneration;
+    pendingTurnOffs = 0;
     if (!table)
         return;
 
@@ -106,18 +107,33 @@ void RdmIdentify::turnOffIdentify(QUdpSocket*, QTableWidget* table)
 {
     const quint64 generation = identifyGeneration;
     const QPointer<QTableWidget> guardedTable(table);
+    ++pendingTurnOffs;
     // The context object cancels the pass when this object goes first.
     QTimer::singleShot(turnOffDelayMs, Qt::CoarseTimer, this, [this, generation, guardedTable]() {
-        if (generation != identifyGeneration || !guardedTable)
+        if (generation != identifyGeneration)
             return;
-        QTableWidget* t = guardedTable.data();
-        for (int row = 0; row < t->rowCount(); ++row) {
-            RowItems items;
-            if (!takeRowItems(t, row, &items))
-                continue;
-            const DeviceInfo device = recordFromRow(items);
-            qDebug() << "Row:" << row << "Turning off identify for UID:" << device.uid;
-            sendIndication(device, patchpackets::AcLedNormal);
-        }
+        --pendingTurnOffs;
+        if (guardedTable)
+            sendNormalToAll(guardedTable.data());
     });
+}
+
+void RdmIdentify::turnOffIdentifyNow(QTableWidget* table)
+{
+    ++identifyGeneration;
+    pendingTurnOffs = 0;
+    if (table)
+        sendNormalToAll(table);
+}
+
+void RdmIdentify::sendNormalToAll(QTableWidget* table)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        RowItems items;
+        if (!takeRowItems(table, row, &items))
+            continue;
+        const DeviceInfo device = recordFromRow(items);
+        qDebug() << "Row:" << row << "Turning off identify for UID:" << device.uid;
+        sendIndication(device, patchpackets::AcLedNormal);
+    }
 }

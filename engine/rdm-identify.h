@@ -17,11 +17,21 @@ public:
     void identifyFixtures(QUdpSocket* socket, QTableWidget* table);
     // Normal indication to every row, 4500 ms later.
     void turnOffIdentify(QUdpSocket* socket, QTableWidget* table);
+    // Normal indication to every row within the call; a turn-off pass still
+    // pending is void. For a window that goes before that pass would come.
+    void turnOffIdentifyNow(QTableWidget* table);
+    // A turn-off pass is scheduled and has neither run nor been made void.
+    bool turnOffPending() const { return pendingTurnOffs > 0; }
 
     static constexpr int turnOffDelayMs = 4500;
 
 private:
-    // Bumped by identifyFixtures; a pending turn-off pass started under an
-    // older value does nothing when it fires.
+    // One pass with the normal indication over the table's rows as they are now.
+    void sendNormalToAll(QTableWidget* table);
+
+    // Bumped by identifyFixtures and turnOffIdentifyNow; a pending turn-off
+    // pass started under an older value does nothing when it fires.
     quint64 identifyGeneration = 0;
+    // Turn-off passes of the current generation still to run.
+    int pendingTurnOffs = 0;
 };

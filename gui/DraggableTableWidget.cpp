@@ -1,9 +1,11 @@
 #include "DraggableTableWidget.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
 
@@ -144,4 +146,74 @@ void DraggableTableWidget::dropEvent(QDropEvent* event)
     finishDrag();
     emit rowsReordered();
     clearSelection();
+}
+
+QModelIndex DraggableTableWidget::cellOfWidget(const QWidget* widget) const
+{
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < columnCount(); ++c) {
+            if (cellWidget(r, c) == widget)
+                return model()->index(r, c);
+        }
+    }
+    return {};
+}
+
+bool DraggableTableWidget::event(QEvent* event)
+{
+    // Losing the focus to a cell widget, the base class makes that widget's
+    // cell current with the selection command of a programmatic change,
+    // which in multi-selection toggles the row. The cell is made current here
+    // first, without touching the selection.
+    if (event->type() == QEvent::FocusOut) {
+        if (QWidget* focus = QApplication::focusWidget()) {
+            const QModelIndex cell = cellOfWidget(focus);
+            if (cell.isValid() && selectionModel())
+                selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+        }
+    }
+    return QTableWidget::event(event);
+}
+
+bool DraggableTableWidget::eventFilter(QObject* object, QEvent* event)
+{
+    // The base class makes a cell widget that takes the focus current with
+    // the selection command of a programmatic change, which in multi-selection
+    // toggles the widget's row: a pick in a combo box, a click on a check box,
+    // or the focus passing on from a button that was just disabled.
+    if (event->type() == QEvent::FocusIn && object != this && object != viewport()) {
+        if (auto* widget = qobject_cast<QWidget*>(object)) {
+            const QModelIndex cell = cellOfWidget(widget);
+            if (cell.isValid()) {
+                if (QItemSelectionModel* selection = selectionModel())
+                    selection->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+                return false;
+            }
+        }
+    }
+    return QTableWidget::eventFilter(object, event);
+}
+
+void DraggableTableWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    pressedCell = cell;
+    pressedRowWasSelected =
+        cell.isValid() && selectionModel() && selectionModel()->isRowSelected(cell.row(), cell.parent());
+    QTableWidget::mousePressEvent(event);
+}
+
+void DraggableTableWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The first click of the double-click toggled the row; the double-click
+    // is an edit, so the row goes back to what it was before that click.
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    if (cell.isValid() && cell == QModelIndex(pressedCell) && selectionModel()) {
+        QItemSelectionModel* selection = selectionModel();
+        if (selection->isRowSelected(cell.row(), cell.parent()) != pressedRowWasSelected) {
+            const QItemSelection row(model()->index(cell.row(), 0), model()->index(cell.row(), columnCount() - 1));
+            selection->select(row, pressedRowWasSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+        }
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
 }

@@ -3,10 +3,17 @@
 #include <QTableWidget>
 
 class QDropEvent;
+class QMouseEvent;
 
 // The device table: rows can be dragged within the table while the owner has
 // switched internal moves on. Subheader rows (Qt::UserRole true on the column-0
 // item) never move, and moved rows stay inside their group.
+//
+// The selection decides where an edit is copied and which fixtures locate, so
+// in multi-selection only the user's click on a row changes it: the focus
+// entering or leaving for a cell widget (a pick in a combo box, a click on a
+// check box, the focus passing on from a button just disabled) and the second
+// click of a double-click (an edit, not a click) leave it alone.
 class DraggableTableWidget : public QTableWidget {
     Q_OBJECT
 public:
@@ -19,7 +26,17 @@ signals:
 
 protected:
     void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool isSubheaderRow(int row) const;
+    // The cell whose cell widget is `widget`, or an invalid index.
+    QModelIndex cellOfWidget(const QWidget* widget) const;
+
+    // The cell of the last press and whether its row was selected before it.
+    QPersistentModelIndex pressedCell;
+    bool pressedRowWasSelected = false;
 };

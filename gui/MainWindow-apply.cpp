@@ -60,8 +60,11 @@ void MainWindow::onTablePatchButtonClicked()
     }
 
     // The first row goes out before the click returns.
-    if (!rows.isEmpty())
+    if (!rows.isEmpty()) {
+        ++applyWalksRunning;
+        reorderButton->setEnabled(false);
         applyStep(rows, 0);
+    }
     applyButton->setEnabled(false);
     resetButton->setEnabled(false);
     if (!heldBack.isEmpty())
@@ -72,6 +75,8 @@ void MainWindow::applyStep(const QList<int>& rows, int position)
 {
     if (position >= rows.size()) {
         qDebug() << "All rows processed.";
+        if (--applyWalksRunning == 0)
+            reorderButton->setEnabled(deviceTable->rowCount() > 0);
         return;
     }
     // Whatever row has this number now, with the records held now.

@@ -121,7 +121,7 @@ void MainWindow::showDevices(QList<DeviceInfo> devices)
 
     devicesByNic.insert(nicComboBox->currentText(), filtered);
 
-    reorderButton->setEnabled(deviceTable->rowCount() > 0);
+    reorderButton->setEnabled(deviceTable->rowCount() > 0 && applyWalksRunning == 0);
     applyButton->setEnabled(false);
     resetButton->setEnabled(false);
 }

@@ -233,18 +233,6 @@ void MainWindow::onRdmDeviceTableCellClicked(int row, int)
                           | QItemSelectionModel::Rows);
 }
 
-// ---- Name ----
-
-void MainWindow::onRdmTableNameCellDoubleClicked(int row, int column)
-{
-    if (column != col(RdmColumn::Name))
-        return;
-    QTableWidgetItem* name = deviceTable->item(row, column);
-    if (!name || devicerows::isSubheaderItem(name))
-        return;
-    QTimer::singleShot(50, this, [this, row] { selectRowIfNotSelected(row); });
-}
-
 // ---- Address ----
 
 void MainWindow::onRdmTableAddressCellDoubleClicked(int row, int column)

@@ -105,7 +105,7 @@ void MainWindow::runDiscovery()
     const QString path = firmwarePathEdit->text();
     const QString source = nicComboBox->currentText();
 
-    firmwareChildRunning = true;
+    setUtilityRunning(true);
     inhibitInputs = true;
     updateInputEnableState();
     discoverFixturesButton->setText(QStringLiteral("Discovery in Progress..."));
@@ -137,7 +137,7 @@ void MainWindow::runDiscovery()
     }
 
     discoverFixturesButton->setText(QStringLiteral("Discover Fixtures"));
-    firmwareChildRunning = false;
+    setUtilityRunning(false);
     inhibitInputs = false;
     updateInputEnableState();
 }
@@ -195,7 +195,7 @@ void MainWindow::runUpdate()
                 addresses.append(ipItem->text());
     }
 
-    firmwareChildRunning = true;
+    setUtilityRunning(true);
     uploadInProgress = true;
     inhibitInputs = true;
     updateInputEnableState();
@@ -243,7 +243,7 @@ void MainWindow::runUpdate()
         finishUpload(ip, runner.exitedCleanly());
     }
 
-    firmwareChildRunning = false;
+    setUtilityRunning(false);
     uploadInProgress = false;
     inhibitInputs = false;
     updateInputEnableState();

@@ -48,5 +48,6 @@ void MainWindow::onDebugButtonClicked()
                                             "applies the next time it is started."));
         return;
     }
+    // Quitting closes the window first: its close returns located fixtures to normal.
     QCoreApplication::quit();
 }

@@ -83,6 +83,21 @@ void MainWindow::toggleRdmArtPoll()
     qDebug() << "ArtPoll timer started, RDM is ON.";
 }
 
+void MainWindow::setUtilityRunning(bool running)
+{
+    firmwareChildRunning = running;
+    updateRdmControls();
+    if (!running && pageStack->currentIndex() == 0 && rdmWasEnabled && !rdmEnabled)
+        toggleRdmArtPoll();
+}
+
+void MainWindow::updateRdmControls()
+{
+    rdmToggleButton->setEnabled(!firmwareChildRunning && !rearrangeModeActive);
+    discoverRdmButton->setEnabled(!firmwareChildRunning && !rearrangeModeActive);
+    identifyButton->setEnabled(!firmwareChildRunning && rdmEnabled);
+}
+
 void MainWindow::onTabBarClicked(int index)
 {
     if (pageStack->currentIndex() == 0 && index != 0) {
@@ -168,6 +183,16 @@ void MainWindow::onIdentifyButtonClicked()
         disconnect(identifySelectionConnection);
         rdmIdentify->turnOffIdentify(nullptr, deviceTable);
     }
+}
+
+void MainWindow::returnFixturesToNormal()
+{
+    if (!identifyEnabled && !rdmIdentify->turnOffPending())
+        return;
+    disconnect(identifySelectionConnection);
+    identifyEnabled = false;
+    qDebug() << "Identify state:" << identifyEnabled;
+    rdmIdentify->turnOffIdentifyNow(deviceTable);
 }
 
 void MainWindow::onIdentifySelectionChanged(const QItemSelection&, const QItemSelection&)

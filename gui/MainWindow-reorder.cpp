@@ -83,7 +83,7 @@ void MainWindow::activateRearrangeMode()
 
     deviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A click on a heading would select its group, and the IP and address
-    // dialogs would change cells; the name's double-click only selects its row.
+    // dialogs would change cells.
     disconnect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked);
     disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked);
     disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked);
@@ -128,9 +128,11 @@ void MainWindow::deactivateRearrangeMode()
 {
     rearrangeModeActive = false;
 
-    for (QWidget* control : {static_cast<QWidget*>(rdmToggleButton), static_cast<QWidget*>(discoverRdmButton),
-                             static_cast<QWidget*>(resetButton), static_cast<QWidget*>(applyButton)})
+    for (QWidget* control : {static_cast<QWidget*>(resetButton), static_cast<QWidget*>(applyButton)})
         control->setEnabled(true);
+    // The RDM switch and the discovery button stay off while the firmware
+    // tab's utility runs.
+    updateRdmControls();
     tabBar->setTabEnabled(firmwareTab, true);
     // The interface list and the firmware file controls stay locked while the
     // firmware tab's child runs; that lock decides them.

@@ -309,12 +309,12 @@ QWidget* MainWindow::buildRdmPage(const QSettings& settings)
     remainingCharsLabel->hide();
     layout->addWidget(deviceTable);
 
-    // A double click reaches the address, IP and name handlers in this order;
-    // each acts only on its own column.
+    // A double click reaches the address and IP handlers in this order; each
+    // acts only on its own column. A name is edited in place, and the
+    // double-click leaves the selection as it was.
     connect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked);
     connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked);
     connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked);
-    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableNameCellDoubleClicked);
 
     auto* bottomRow = new QHBoxLayout;
     discoverRdmButton = named(new QPushButton(QStringLiteral("Discover RDM Devices"), page), "discoverRdmButton");
@@ -340,6 +340,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    returnFixturesToNormal();
     QSettings settings(settingsOrganisation(), settingsApplication());
     for (int c = 0; c < deviceTable->columnCount(); ++c)
         settings.setValue(settingskeys::columnWidth(c), deviceTable->columnWidth(c));

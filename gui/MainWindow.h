@@ -96,6 +96,18 @@ private:
     // Empties the device table (and, with clearRecords, its baseline and row
     // records); nothing is left to reorder, apply or reset.
     void emptyDeviceTable(bool clearRecords);
+    // The firmware tab's utility starts or ends a run. While it holds port
+    // 6454 the RDM switch, the discovery button and identify are disabled; a
+    // run that ends with the RDM tab showing brings RDM traffic back as
+    // returning to the tab would.
+    void setUtilityRunning(bool running);
+    // Enables the RDM switch, the discovery button and identify as the
+    // utility, reorder mode and RDM traffic allow.
+    void updateRdmControls();
+    // The window closes (also as the logging switch's restart quits) before
+    // identify's turn-off pass would come: with identify on or that pass
+    // pending, every fixture gets its normal indication now.
+    void returnFixturesToNormal();
 
     QTabBar* tabBar = nullptr;
     QStackedWidget* pageStack = nullptr;
@@ -160,7 +172,6 @@ private:
     // ---- Cell editing, propagation and addressing (MainWindow-editing.cpp) ----
 private slots:
     void onRdmTableItemChanged(QTableWidgetItem* item);
-    void onRdmTableNameCellDoubleClicked(int row, int column);
     void onRdmTableIpCellDoubleClicked(int row, int column);
     void onRdmTableAddressCellDoubleClicked(int row, int column);
     void onRdmDeviceTableCellClicked(int row, int column);
@@ -173,7 +184,7 @@ private:
 
     // The selected rows, in the order the selection model gives them.
     QList<int> selectedTableRows() const;
-    // A double-click toggles its row out of the selection first; this puts it back.
+    // The address and IP dialogs act on the double-clicked row: it joins the selection.
     void selectRowIfNotSelected(int row);
     // Keeps the hidden Footprint cell on the personality the row shows now,
     // which automatic addressing counts with.
@@ -209,6 +220,10 @@ private:
     void resetCell(int row, int column);
     // The cached list of the interface entry whose fixtures the table shows.
     QList<DeviceInfo>* shownDevicesCache();
+
+    // Apply walks still visiting rows. Reordering meanwhile would move rows
+    // under the walk, so "Reorder Devices" waits until the last one has ended.
+    int applyWalksRunning = 0;
 
     // ---- Reorder mode (MainWindow-reorder.cpp) ----
 private slots:

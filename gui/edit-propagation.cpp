@@ -19,6 +19,8 @@ ItemEdit classifyItemEdit(int column, const QString& text, const QString& baseli
 QList<int> copyTargets(const QList<int>& selectedRows, int sourceRow, const std::function<bool(int)>& isDeviceRow)
 {
     QList<int> targets;
+    if (!selectedRows.contains(sourceRow))
+        return targets;
     for (int row : selectedRows) {
         if (row != sourceRow && isDeviceRow(row))
             targets.append(row);

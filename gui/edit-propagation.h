@@ -26,7 +26,8 @@ enum class ItemEdit {
 ItemEdit classifyItemEdit(int column, const QString& text, const QString& baseline);
 
 // The selected rows, in selection order, that get a copy of a change made in
-// `sourceRow`: every other one that is a device row.
+// `sourceRow`: every other one that is a device row. A change made in a row
+// outside the selection stays in that row.
 QList<int> copyTargets(const QList<int>& selectedRows, int sourceRow, const std::function<bool(int)>& isDeviceRow);
 
 // Keeps another selected row's record in step with a copied item text.

@@ -20,6 +20,8 @@ private slots:
     void emptyTable();
     void universeText_data();
     void universeText();
+    void turnOffNow_data();
+    void turnOffNow();
 };
 
 namespace {
@@ -177,6 +179,64 @@ void TestRdmIdentify::universeText()
     const QStringList rows = LogCapture::lines().filter(QRegularExpression("^Row: 0 "));
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows.first().contains(QString("Universe: %1 ").arg(universe)), qPrintable(rows.first()));
+}
+
+void TestRdmIdentify::turnOffNow_data()
+{
+    // What came before: identify switched on, switched off (its pass
+    // pending), or off and on again (no pass left to come).
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("identify on") << "on" << false;
+    QTest::newRow("switched off, pass pending") << "on off" << true;
+    QTest::newRow("switched off twice") << "on off off" << true;
+    QTest::newRow("off and on again") << "on off on" << false;
+}
+
+void TestRdmIdentify::turnOffNow()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, pending);
+
+    QTableWidget table(0, rdmColumnCount);
+    addSubheader(&table, "Spot Ver. 1.0.0");
+    addDevice(&table, "One", "127.0.0.1", "", "7a7000000001", "1");
+    addDevice(&table, "Two", "127.0.0.2", "", "7a7000000002", "2");
+    selectRow(&table, 1);
+
+    RdmIdentify identify;
+    QVERIFY(!identify.turnOffPending());
+    for (const QString& step : before.split(' ')) {
+        if (step == QLatin1String("on"))
+            identify.identifyFixtures(nullptr, &table);
+        else
+            identify.turnOffIdentify(nullptr, &table);
+    }
+    QCOMPARE(identify.turnOffPending(), pending);
+
+    // Every row within the call; nothing is left to come.
+    {
+        LogCapture log;
+        identify.turnOffIdentifyNow(&table);
+    }
+    QCOMPARE(LogCapture::lines().filter(QRegularExpression("^Row: ")),
+             (QStringList{R"~(Row: 0 Turning off identify for UID: "")~",
+                          R"~(Row: 1 Turning off identify for UID: "7a7000000001")~",
+                          R"~(Row: 2 Turning off identify for UID: "7a7000000002")~"}));
+    QVERIFY(!identify.turnOffPending());
+
+    // A second identify switched off now: a pass of the first one left
+    // pending would come before this one's.
+    QTableWidget controlTable(0, rdmColumnCount);
+    addDevice(&controlTable, "Control", "127.0.0.9", "", "7a70000000ff", "9");
+    RdmIdentify control;
+    {
+        LogCapture log;
+        control.turnOffIdentify(nullptr, &controlTable);
+        QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::lines().filter(QRegularExpression("^Row: ")).isEmpty(), 15000);
+        QCOMPARE(LogCapture::lines().filter(QRegularExpression("^Row: ")),
+                 QStringList{R"~(Row: 0 Turning off identify for UID: "7a70000000ff")~"});
+    }
 }
 
 CORVANE_TEST_MAIN(TestRdmIdentify)

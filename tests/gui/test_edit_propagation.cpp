@@ -84,7 +84,7 @@ void TestEditPropagation::copyTargets_data()
     QTest::newRow("selection order kept") << QList<int>{8, 3, 5} << 5 << QList<int>{} << QList<int>{8, 3};
     QTest::newRow("subheader skipped") << QList<int>{0, 3, 5} << 5 << QList<int>{0} << QList<int>{3};
     QTest::newRow("source alone") << QList<int>{5} << 5 << QList<int>{} << QList<int>{};
-    QTest::newRow("source not selected") << QList<int>{3, 8} << 5 << QList<int>{} << QList<int>{3, 8};
+    QTest::newRow("source not selected") << QList<int>{3, 8} << 5 << QList<int>{} << QList<int>{};
     QTest::newRow("nothing selected") << QList<int>{} << 5 << QList<int>{} << QList<int>{};
 }
 

@@ -1,0 +1,134 @@
+// "Reorder Devices" while "Apply Changes" walks the rows 50 ms apart: the
+// button stays disabled from the click to the end of the last walk, also when
+// a second walk starts or the table is filled again meanwhile. Builds the real
+// window, whose engine sends, so it runs in an empty rig.
+#include "apply-window.h"
+#include "editing-window.h"
+#include "modal-answerer.h"
+#include "test-main.h"
+#include "window-gestures.h"
+
+using namespace editing;
+
+namespace {
+
+// Whether "Reorder Devices" was enabled at each step of an apply walk, in
+// order, and the walks' ends, noted from the walk's own trace lines.
+struct WalkLog {
+    static WalkLog*& current()
+    {
+        static WalkLog* log = nullptr;
+        return log;
+    }
+    explicit WalkLog(QPushButton* reorder) : button(reorder), previous(qInstallMessageHandler(&WalkLog::handler))
+    {
+        current() = this;
+    }
+    ~WalkLog()
+    {
+        qInstallMessageHandler(previous);
+        current() = nullptr;
+    }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
+    {
+        WalkLog* log = current();
+        if (!log)
+            return;
+        if (msg.startsWith(QLatin1String("Processing row:")))
+            log->enabledAtSteps.append(log->button->isEnabled());
+        else if (msg == QLatin1String("All rows processed."))
+            ++log->ends;
+    }
+    int steps() const { return int(enabledAtSteps.size()); }
+
+    QPushButton* button;
+    QtMessageHandler previous;
+    QList<bool> enabledAtSteps;
+    int ends = 0;
+};
+
+} // namespace
+
+class TestApplyWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void reorderWaitsForTheWalk_data();
+    void reorderWaitsForTheWalk();
+
+private:
+    MainWindow* window = nullptr;
+    QTableWidget* table = nullptr;
+    ModalAnswerer* answerer = nullptr;
+    MainWindowTestAccess access() const { return {window}; }
+};
+
+void TestApplyWalk::init()
+{
+    answerer = new ModalAnswerer;
+    openFilledWindow(window, fixtures());
+    if (QTest::currentTestFailed())
+        return;
+    table = access().table();
+    QCOMPARE(table->rowCount(), 7);
+    QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
+    QVERIFY(gestures::activate(window));
+    QVERIFY(access().reorderButton()->isEnabled());
+}
+
+void TestApplyWalk::cleanup()
+{
+    delete window;
+    window = nullptr;
+    table = nullptr;
+    delete answerer;
+    answerer = nullptr;
+}
+
+void TestApplyWalk::reorderWaitsForTheWalk_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("walks");
+    QTest::newRow("one walk") << QString() << 1;
+    QTest::newRow("a second walk from the third row on") << "second walk" << 2;
+    QTest::newRow("the table filled again at the third row") << "refill" << 1;
+}
+
+void TestApplyWalk::reorderWaitsForTheWalk()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, walks);
+
+    QPushButton* reorder = access().reorderButton();
+    gestures::pickInPopup(combo(table, S1, RdmColumn::Merge), 1, false);
+    WalkLog log(reorder);
+    gestures::clickButton(access().apply());
+    QVERIFY(!reorder->isEnabled());
+    QCOMPARE(log.steps(), 1);  // the first row goes out within the click
+
+    QTRY_VERIFY(log.steps() >= 3);
+    if (meanwhile == QLatin1String("second walk")) {
+        gestures::pickInPopup(combo(table, W1, RdmColumn::Merge), 0, false);
+        gestures::clickButton(access().apply());
+    } else if (meanwhile == QLatin1String("refill")) {
+        access().showCached(fixtures());
+    }
+    // A click on the disabled button does nothing.
+    QTest::mouseClick(reorder, Qt::LeftButton, {}, reorder->rect().center());
+    QVERIFY(!access().rearranging());
+    QVERIFY(!reorder->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(log.ends == walks, 20000);
+    // Every step of every walk saw the button disabled; the last end enabled it.
+    QVERIFY(log.steps() >= table->rowCount());
+    QCOMPARE(log.enabledAtSteps.count(true), 0);
+    QVERIFY(reorder->isEnabled());
+    gestures::clickButton(reorder);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(access().rearranging());
+}
+
+CORVANE_TEST_MAIN(TestApplyWalk)
+#include "test_apply_walk.moc"

@@ -1,0 +1,229 @@
+// The RDM tab's controls while the firmware tab's utility runs: "RDM: ON/OFF",
+// "Discover RDM Devices" and the identify button are disabled for the whole
+// run, detection and upload alike, and enabled again afterwards as they were;
+// a run that ends with the RDM Devices tab showing brings RDM traffic back as
+// returning to the tab would. The test program runs as a copy beside a
+// stand-in corvane-artnet that waits until the test lets it end. Runs under
+// tools/rig.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+#include "editing-window.h"
+#include "firmware-tab-support.h"
+#include "modal-answerer.h"
+#include "settings.h"
+#include "standin-utility.h"
+#include "test-main.h"
+
+using namespace editing;
+
+namespace {
+
+QString writeAlf(const QString& name)
+{
+    QByteArray bytes(1060, '\0');
+    bytes[2] = char(1);
+    bytes[3] = char(30);
+    const QString path = QDir::current().filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+void clickTab(QTabBar* bar, int index)
+{
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(bar->currentIndex(), index);
+}
+
+} // namespace
+
+class TestFirmwareControls : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void disabledForTheRun_data();
+    void disabledForTheRun();
+    void reorderModeDuringTheRun();
+
+private:
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name)); }
+    // "rdm discover identify" as enabled (1) or not (0).
+    QString rdmControls() const
+    {
+        return QStringLiteral("%1%2%3")
+            .arg(int(access().rdmToggleButton()->isEnabled()))
+            .arg(int(access().discoverRdmButton()->isEnabled()))
+            .arg(int(access().identifyButton()->isEnabled()));
+    }
+    // Fills the firmware table with one fixture through a detection run.
+    void detectOne();
+    MainWindowTestAccess access() const { return {window}; }
+
+    MainWindow* window = nullptr;
+    ModalAnswerer* answerer = nullptr;
+    StandInUtility standIn;
+};
+
+void TestFirmwareControls::initTestCase()
+{
+    QVERIFY2(standin::besideStandIn(), "runs only as the copy beside the stand-in");
+    QVERIFY(!qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestFirmwareControls::init()
+{
+    QSettings(settingsOrganisation(), settingsApplication()).clear();
+    QVERIFY(standIn.install());
+    answerer = new ModalAnswerer;
+    openFilledWindow(window, fixtures());
+    if (QTest::currentTestFailed())
+        return;
+    access().showInfo() = false;
+    window->setFilePath(writeAlf(QStringLiteral("fw.alf")));
+    QCOMPARE(rdmControls(), QStringLiteral("111"));
+}
+
+void TestFirmwareControls::cleanup()
+{
+    delete window;
+    window = nullptr;
+    delete answerer;
+    answerer = nullptr;
+}
+
+void TestFirmwareControls::detectOne()
+{
+    QVERIFY(standIn.play(StandInPlay().print(
+        fwtext::testRun(fwtext::report("2.0.0.10", "1.2.3", "Spot", "upgrade-required")))));
+    button("discoverFixturesButton")->click();
+    QCOMPARE(window->findChild<QTableWidget*>(QStringLiteral("firmwareTable"))->rowCount(), 1);
+}
+
+void TestFirmwareControls::disabledForTheRun_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("rdmOnLeaving");  // RDM traffic as the RDM tab was left
+    QTest::addColumn<int>("tabAtTheEnd");
+    QTest::addColumn<bool>("rdmAfter");
+    QTest::addColumn<QString>("controlsAfter");
+
+    for (bool upload : {false, true}) {
+        const char* run = upload ? "upload" : "detection";
+        QTest::addRow("%s ending on the RDM tab", run) << upload << true << 0 << true << "111";
+        QTest::addRow("%s ending on the firmware tab", run) << upload << true << 1 << false << "110";
+        QTest::addRow("%s ending on the RDM tab, RDM off before", run) << upload << false << 0 << false << "110";
+    }
+}
+
+void TestFirmwareControls::disabledForTheRun()
+{
+    QFETCH(bool, upload);
+    QFETCH(bool, rdmOnLeaving);
+    QFETCH(int, tabAtTheEnd);
+    QFETCH(bool, rdmAfter);
+    QFETCH(QString, controlsAfter);
+
+    QTabBar* tabs = access().tabBar();
+    if (!rdmOnLeaving) {
+        QTest::mouseClick(access().rdmToggleButton(), Qt::LeftButton);
+        QVERIFY(!access().rdmEnabled());
+    }
+    clickTab(tabs, 1);
+    if (upload) {
+        detectOne();
+        // Back on the RDM tab and again to the firmware tab, RDM as before the run.
+        clickTab(tabs, 0);
+        if (rdmOnLeaving)
+            QVERIFY(access().rdmEnabled());
+        clickTab(tabs, 1);
+        auto* firmwareTable = window->findChild<QTableWidget*>(QStringLiteral("firmwareTable"));
+        QTest::mouseClick(firmwareTable->viewport(), Qt::LeftButton, {},
+                          firmwareTable->visualRect(firmwareTable->model()->index(0, 1)).center());
+        QVERIFY(button("uploadButton")->isEnabled());
+    }
+    QVERIFY(standIn.play(StandInPlay().waitFor(QStringLiteral("end"))));
+
+    QStringList whileRunning;
+    QString discoveryButtonText;
+    StepsWhileRunning steps;
+    steps.when([&] { return access().firmwareChildRunning(); },
+               [&] {
+                   whileRunning << rdmControls();
+                   // Clicks on them change nothing, on the RDM tab too.
+                   clickTab(tabs, 0);
+                   for (QPushButton* b : {access().rdmToggleButton(), access().discoverRdmButton(),
+                                          access().identifyButton()})
+                       QTest::mouseClick(b, Qt::LeftButton);
+                   whileRunning << rdmControls();
+                   discoveryButtonText = access().discoverRdmButton()->text();
+                   QVERIFY(!access().rdmEnabled());
+                   QVERIFY(!access().discoveryRunning());
+                   QVERIFY(!access().identifyEnabled());
+                   if (tabAtTheEnd == 1)
+                       clickTab(tabs, 1);
+                   standIn.release(QStringLiteral("end"));
+               });
+    button(upload ? "uploadButton" : "discoverFixturesButton")->click();
+    QVERIFY(steps.allDone());
+    QCOMPARE(whileRunning, (QStringList{"000", "000"}));
+    QCOMPARE(discoveryButtonText, QStringLiteral("Discover RDM Devices"));
+
+    QVERIFY(!access().firmwareChildRunning());
+    QCOMPARE(tabs->currentIndex(), tabAtTheEnd);
+    QCOMPARE(access().rdmEnabled(), rdmAfter);
+    QCOMPARE(access().rdmToggleButton()->text(), rdmAfter ? QStringLiteral("RDM: ON") : QStringLiteral("RDM: OFF"));
+    QCOMPARE(rdmControls(), controlsAfter);
+
+    // Usable again: identify and discovery do what they say.
+    if (!rdmAfter) {
+        QTest::mouseClick(access().rdmToggleButton(), Qt::LeftButton);
+        QVERIFY(access().rdmEnabled());
+    }
+    QTest::mouseClick(access().identifyButton(), Qt::LeftButton);
+    QVERIFY(access().identifyEnabled());
+}
+
+void TestFirmwareControls::reorderModeDuringTheRun()
+{
+    // Reorder mode entered and left during the run: leaving keeps them off;
+    // entered again and still on when the run ends: the RDM switch and the
+    // discovery button wait for its end, identify follows RDM traffic.
+    QTabBar* tabs = access().tabBar();
+    clickTab(tabs, 1);
+    QVERIFY(standIn.play(StandInPlay().waitFor(QStringLiteral("end"))));
+    QStringList seen;
+    StepsWhileRunning steps;
+    steps.when([&] { return access().firmwareChildRunning(); },
+               [&] {
+                   clickTab(tabs, 0);
+                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
+                   QVERIFY(access().rearranging());
+                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
+                   QVERIFY(!access().rearranging());
+                   seen << rdmControls();
+                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
+                   QVERIFY(access().rearranging());
+                   standIn.release(QStringLiteral("end"));
+               });
+    button("discoverFixturesButton")->click();
+    QVERIFY(steps.allDone());
+    QCOMPARE(seen, QStringList{"000"});
+    // The run ended on the RDM tab: RDM traffic is back, identify with it.
+    QVERIFY(access().rdmEnabled());
+    QCOMPARE(rdmControls(), QStringLiteral("001"));
+    QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
+    QVERIFY(!access().rearranging());
+    QCOMPARE(rdmControls(), QStringLiteral("111"));
+}
+
+CORVANE_STANDIN_TEST_MAIN(TestFirmwareControls)
+#include "test_firmware_controls.moc"

@@ -1,0 +1,182 @@
+// The selection the user made decides which simulated fixtures an edit
+// reaches and which locate, against the twelve fixtures that the window itself
+// discovered. Every gesture is a real mouse or keyboard event: clicks on rows
+// and buttons, a double-click and typing, a pick in a combo box's popup, a
+// click on a check box. Runs in the rig only.
+#include <QJsonObject>
+
+#include "apply-window.h"
+#include "modal-answerer.h"
+#include "rig-client.h"
+#include "test-main.h"
+#include "window-gestures.h"
+#include "window-rig.h"
+
+using namespace applytest;
+using gestures::selectedRows;
+
+namespace {
+const QStringList kAll{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14", "2.0.0.15",
+                       "2.0.0.16", "2.0.0.17", "2.0.0.18", "2.0.0.19", "2.0.0.20", "2.0.0.21"};
+} // namespace
+
+class TestSelectionRig : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void editReachesBothSelected_data();
+    void editReachesBothSelected();
+    void selectionAfterApplyAndReset();
+
+private:
+    int row(const QString& ip) const { return windowrig::rowOfIp(t, ip); }
+    QList<int> rows(const QStringList& ips) const
+    {
+        QList<int> out;
+        for (const QString& ip : ips)
+            out << row(ip);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void applyByClick();
+
+    RigClient rig;
+    MainWindow* window = nullptr;
+    MainWindowTestAccess a{nullptr};
+    QTableWidget* t = nullptr;
+    ModalAnswerer* answerer = nullptr;
+    TraceCapture* trace = nullptr;
+};
+
+void TestSelectionRig::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"), "runs only under tools/rig");
+    QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError()));
+}
+
+void TestSelectionRig::init()
+{
+    QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/twelve.json")));
+    answerer = new ModalAnswerer;
+    // The window's own first discovery finds the twelve fixtures.
+    openWindow(window);
+    if (QTest::currentTestFailed())
+        return;
+    a = MainWindowTestAccess{window};
+    t = a.table();
+    QCOMPARE(windowrig::deviceRows(t), 12);
+    // The rows' 200 ms re-runs have passed (2.0.0.13 has its control channel on).
+    QTRY_COMPARE(combo(t, row("2.0.0.13"), RdmColumn::Personalities)->currentText(), QStringLiteral("Pixel (41)"));
+    QVERIFY(gestures::activate(window));
+    rig.clearJournal();
+    answerer->clear();
+    trace = new TraceCapture;
+}
+
+void TestSelectionRig::cleanup()
+{
+    delete trace;
+    trace = nullptr;
+    delete window;
+    window = nullptr;
+    delete answerer;
+    answerer = nullptr;
+}
+
+void TestSelectionRig::applyByClick()
+{
+    const int before = TraceCapture::count(allRowsProcessed);
+    gestures::clickButton(a.apply());
+    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > before, 20000);
+    QVERIFY(windowrig::syncJournal(rig));
+}
+
+void TestSelectionRig::editReachesBothSelected_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    // 2.0.0.10 and 2.0.0.11: universe 0, ArtNet, control channel off.
+    QTest::newRow("universe typed") << "universe" << "portAddress" << QVariant(7);
+    QTest::newRow("name typed") << "name" << "longName" << QVariant(QStringLiteral("Twin"));
+    QTest::newRow("protocol picked") << "protocol" << "protocol" << QVariant(QStringLiteral("sACN"));
+    QTest::newRow("control channel ticked") << "control" << "controlChannel" << QVariant(1);
+}
+
+void TestSelectionRig::editReachesBothSelected()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+
+    const QStringList chosen{"2.0.0.10", "2.0.0.11"};
+    const int edited = row("2.0.0.11");
+    gestures::clickRows(t, rows(chosen));
+    QCOMPARE(selectedRows(t), rows(chosen));
+    const QJsonObject untouched = rig.fixture("2.0.0.14");
+
+    if (edit == QLatin1String("universe"))
+        gestures::typeIntoCell(t, edited, RdmColumn::Universe, QStringLiteral("7"));
+    else if (edit == QLatin1String("name"))
+        gestures::typeIntoCell(t, edited, RdmColumn::Name, QStringLiteral("Twin"));
+    else if (edit == QLatin1String("protocol"))
+        gestures::pickInPopup(combo(t, edited, RdmColumn::Protocol), 1, true);
+    else
+        gestures::clickBox(controlBox(t, edited));
+    QCOMPARE(selectedRows(t), rows(chosen));
+
+    applyByClick();
+    for (const QString& ip : chosen)
+        QCOMPARE(rig.fixture(ip).value(field).toVariant(), value);
+    QCOMPARE(rig.fixture("2.0.0.14").value(field), untouched.value(field));
+    QCOMPARE(selectedRows(t), rows(chosen));
+    // Only the two fixtures were written to.
+    QSet<QString> written;
+    for (const QJsonObject& e : rig.journal()) {
+        if (e.value("dir").toString() == "in")
+            written.insert(e.value("fixture").toString());
+    }
+    QCOMPARE(written, (QSet<QString>{"2.0.0.10", "2.0.0.11"}));
+}
+
+void TestSelectionRig::selectionAfterApplyAndReset()
+{
+    // Two fixtures that are not the first row, chosen by clicks.
+    const QStringList chosen{"2.0.0.11", "2.0.0.14"};
+    QMap<QString, QJsonObject> before;
+    for (const QString& ip : kAll)
+        before.insert(ip, rig.fixture(ip));
+    gestures::clickRows(t, rows(chosen));
+    gestures::pickInPopup(combo(t, row("2.0.0.11"), RdmColumn::Merge), 1, false);
+    gestures::clickButton(a.reset());
+    QCOMPARE(selectedRows(t), rows(chosen));
+    gestures::pickInPopup(combo(t, row("2.0.0.14"), RdmColumn::Merge), 1, false);
+    applyByClick();
+    QCOMPARE(selectedRows(t), rows(chosen));
+    for (const QString& ip : kAll)
+        QCOMPARE(rig.fixture(ip).value("mergeMode").toString(),
+                 chosen.contains(ip) ? QStringLiteral("LTP") : before.value(ip).value("mergeMode").toString());
+
+    // Identify on: the chosen two locate. A rename and Apply follow.
+    gestures::clickButton(a.identifyButton());
+    QVERIFY(a.identifyEnabled());
+    gestures::typeIntoCell(t, row("2.0.0.14"), RdmColumn::Name, QStringLiteral("Only Two"));
+    rig.clearJournal();
+    applyByClick();
+    QCOMPARE(selectedRows(t), rows(chosen));
+    for (const QString& ip : kAll) {
+        const QJsonObject f = rig.fixture(ip);
+        QCOMPARE(f.value("longName").toString(),
+                 chosen.contains(ip) ? QStringLiteral("Only Two") : before.value(ip).value("longName").toString());
+        QVERIFY2(f.value("locate").toBool() == chosen.contains(ip), qPrintable(ip));
+    }
+    // Nothing but the two renames reached the fixtures: no identify pass ran.
+    const QList<QJsonObject> in = journalEntries(rig.journal(), "in", "ArtAddress");
+    QCOMPARE(in.size(), 2);
+}
+
+CORVANE_TEST_MAIN(TestSelectionRig)
+#include "test_selection_rig.moc"
