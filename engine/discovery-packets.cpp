@@ -1,6 +1,7 @@
 #include "discovery-packets.h"
 
 #include <QDebug>
+#include <QStringDecoder>
 
 #include "artrdm.h"
 #include "patch-packets.h"
@@ -99,14 +100,25 @@ QString rdmText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.constData(), n);
 }
 
+QString nameText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 QString artNetName(const QByteArray& field)
 {
-    // Trim first, then cut: blanks right before the first zero byte survive.
-    QString s = QString::fromLatin1(field).trimmed();
-    const qsizetype zero = s.indexOf(QChar(u'\0'));
-    if (zero >= 0)
-        s.truncate(zero);
-    return s;
+    const qsizetype zero = field.indexOf('\0');
+    const QString text = nameText(zero >= 0 ? field.left(zero) : field);
+    // As a trim of the whole field: leading blanks go, and trailing ones only
+    // when no zero byte ends the name.
+    if (zero < 0)
+        return text.trimmed();
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return text.mid(start);
 }
 
 Next readDatagram(const QByteArray& datagram, const QHostAddress& sender,
