@@ -251,6 +251,13 @@ Next parseArtTodData(const QByteArray& datagram, const QHostAddress& sender, Sta
         qDebug() << "Ignored ArtTodData from" << sender.toString() << "while waiting for" << device.ipAddress;
         return Next::Nothing;
     }
+    // A node with several ports sends one table per port: only this record's port counts.
+    const int portAddress = ((byteAt(datagram, 21) & 0x7F) << 8) | byteAt(datagram, 23);
+    if (portAddress != (device.universe & 0x7FFF)) {
+        qDebug() << "Ignored ArtTodData of Port-Address" << portAddress << "from" << sender.toString()
+                 << "while waiting for Port-Address" << (device.universe & 0x7FFF);
+        return Next::Nothing;
+    }
 
     const int uidCount = byteAt(datagram, 27);
     if (uidCount == 0) {

@@ -16,16 +16,9 @@
 
 using discovery::Next;
 using discovery::Phase;
+using discovery::PollWindowMs;
 
 namespace {
-constexpr int PollWindowMs = 100;
-constexpr int RepeatMs = 50;
-constexpr qint64 IpProgGiveUpMs = 3000;
-// A node asked for its table of RDM devices gets longer: it may first run its
-// own RDM discovery on the line.
-constexpr qint64 TodControlGiveUpMs = 10000;
-constexpr qint64 RdmGiveUpMs = 3000;
-
 bool inNetwork(const QHostAddress& sender, const QHostAddress& network, const QHostAddress& netmask)
 {
     bool ok = false;
@@ -382,12 +375,23 @@ void RdmDiscovery::request(Step step)
         awaitedIndex = state.currentIndex;
         awaitedQuery = query;
         awaitedSince.start();
+        awaitedRepeats = 0;
+    } else {
+        ++awaitedRepeats;
     }
+    awaitedLastSendMs = awaitedSince.elapsed();
     if (!sendOnce(step))
         return;
+    armRepeat(step);
+}
+
+void RdmDiscovery::armRepeat(Step step)
+{
     // One repeat pending at a time: an older one finds its chain ended.
     const quint64 chain = ++repeatChain;
-    QTimer::singleShot(RepeatMs, this, [this, step, chain] { repeatOrGiveUp(step, chain); });
+    const qint64 wake = discovery::nextWakeMs(step, awaitedRepeats + 1, awaitedLastSendMs);
+    const int delay = int(qBound<qint64>(0, wake - awaitedSince.elapsed(), wake));
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, step, chain] { repeatOrGiveUp(step, chain); });
 }
 
 bool RdmDiscovery::sendOnce(Step step)
@@ -396,8 +400,8 @@ bool RdmDiscovery::sendOnce(Step step)
         return sendCurrentArtRdmPacket();
     if (state.currentIndex < 0 || state.currentIndex >= state.activeDevices.size())
         return false;
-    const QString ip = state.activeDevices.at(state.currentIndex).ipAddress;
-    return step == Step::IpProg ? sendArtIPProgPacket(ip) : sendArtTodDataPacket(ip);
+    const DeviceInfo& device = state.activeDevices.at(state.currentIndex);
+    return step == Step::IpProg ? sendArtIPProgPacket(device.ipAddress) : sendArtTodDataPacket(device);
 }
 
 bool RdmDiscovery::stillAwaiting(Step step, int index, int query) const
@@ -423,10 +427,13 @@ void RdmDiscovery::repeatOrGiveUp(Step step, quint64 chain)
     if (!stillAwaiting(step, awaitedIndex, awaitedQuery))
         return;
     const QString ip = state.activeDevices.at(awaitedIndex).ipAddress;
-    const qint64 limit = step == Step::IpProg ? IpProgGiveUpMs : step == Step::TodControl ? TodControlGiveUpMs
-                                                                                             : RdmGiveUpMs;
-    if (awaitedSince.elapsed() >= limit) {
+    const qint64 elapsed = awaitedSince.elapsed();
+    if (elapsed >= discovery::giveUpMs(step)) {
         giveUp(step, ip);
+        return;
+    }
+    if (elapsed < discovery::repeatDueMs(step, awaitedRepeats + 1, awaitedLastSendMs)) {
+        armRepeat(step);
         return;
     }
     switch (step) {
@@ -503,20 +510,18 @@ bool RdmDiscovery::sendArtIPProgPacket(const QString& ip)
     return true;
 }
 
-bool RdmDiscovery::sendArtTodDataPacket(const QString& ip)
+// For this record's own port: a node with several ports has one record per
+// port, all with the same address.
+bool RdmDiscovery::sendArtTodDataPacket(const DeviceInfo& device)
 {
     if (!socketReady()) {
         qDebug() << "Error: UDP Socket is uninitialized";
         return false;
     }
+    const QString ip = device.ipAddress;
     qDebug() << "Preparing to send ArtTodData packet to IP:" << ip;
     state.todDataReplyReceived = false;
-    const DeviceInfo* device = findByIp(ip);
-    if (!device) {
-        qDebug() << "Device with IP" << ip << "not found in uidIpMatrix.";
-        return false;
-    }
-    const QByteArray datagram = discovery::buildArtTodControl(device->universe);
+    const QByteArray datagram = discovery::buildArtTodControl(device.universe);
     QString error;
     if (write(datagram, ip, &error))
         qDebug() << "Successfully sent ArtTodDataPacket to IP:" << ip;

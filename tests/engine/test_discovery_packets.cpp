@@ -506,6 +506,19 @@ void TestDiscoveryPackets::todData_data()
     QTest::newRow("from another address")
         << one << OtherIp << int(Phase::TodDataPhase)
         << "Ignored ArtTodData from \"2.0.0.11\" while waiting for \"2.0.0.10\"" << int(Next::Nothing) << "";
+    // The current record is the node's port with Port-Address 1.
+    QTest::newRow("another port's table")
+        << replies::todData({Uid}, 2) << FixtureIp << int(Phase::TodDataPhase)
+        << "Ignored ArtTodData of Port-Address 2 from \"2.0.0.10\" while waiting for Port-Address 1"
+        << int(Next::Nothing) << "";
+    QTest::newRow("another Net")
+        << replies::todData({Uid}, 0x101) << FixtureIp << int(Phase::TodDataPhase)
+        << "Ignored ArtTodData of Port-Address 257 from \"2.0.0.10\" while waiting for Port-Address 1"
+        << int(Next::Nothing) << "";
+    QTest::newRow("another port's empty table")
+        << replies::todData({}, 2) << FixtureIp << int(Phase::TodDataPhase)
+        << "Ignored ArtTodData of Port-Address 2 from \"2.0.0.10\" while waiting for Port-Address 1"
+        << int(Next::Nothing) << "";
     QTest::newRow("in the ArtIpProg step")
         << one << FixtureIp << int(Phase::IPProgPhase)
         << "Ignored ArtTodData from \"2.0.0.10\" ; no ArtTodControl is outstanding." << int(Next::Nothing) << "";
