@@ -265,6 +265,7 @@ void Simulator::startLineDiscovery(Fixture* f, const std::function<void()>& end)
     if (!f->lineDiscovery) {
         f->lineDiscovery = new QTimer(f);
         f->lineDiscovery->setSingleShot(true);
+        f->lineDiscovery->setTimerType(Qt::PreciseTimer);
         connect(f->lineDiscovery, &QTimer::timeout, f, [f] {
             if (f->lineDiscoveryEnd)
                 f->lineDiscoveryEnd();
