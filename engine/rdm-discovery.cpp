@@ -19,6 +19,11 @@ using discovery::Phase;
 using discovery::PollWindowMs;
 
 namespace {
+// Hundreds of nodes answer the poll at once, to whichever of the sockets they
+// choose, while the window may be busy: every socket asks for room for all
+// of them (the system may cap this).
+constexpr int ReceiveBufferBytes = 1 << 20;
+
 bool inNetwork(const QHostAddress& sender, const QHostAddress& network, const QHostAddress& netmask)
 {
     bool ok = false;
@@ -68,8 +73,7 @@ void RdmDiscovery::openSocket()
                             .toUtf8()
                             .constData()
                      << error;
-        // Hundreds of nodes answer the poll at once; the system may cap this.
-        udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
         qDebug() << "UDP socket bound successfully to IPv4" << nicIpAddress;
         connect(udpSocket, &QUdpSocket::readyRead, this, &RdmDiscovery::readPendingDatagrams);
         openBroadcastListener();
@@ -135,6 +139,7 @@ bool RdmDiscovery::openListener(QPointer<QUdpSocket>& socket, const QHostAddress
         delete socket.data();
         return false;
     }
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     qDebug() << "Listening for broadcast replies on" << address.toString();
     connect(socket, &QUdpSocket::readyRead, this, slot);
     return true;
@@ -313,6 +318,14 @@ void RdmDiscovery::buildMatrixFromPollReplies()
         qDebug() << "Discovery cancelled; processNextDevice() aborting.";
         return;
     }
+    // When the thread was busy, replies that came within the window may still
+    // wait in the sockets, and this timer may come before their notifications.
+    if (udpSocket)
+        readPendingDatagrams();
+    if (broadcastListener)
+        readBroadcastDatagrams();
+    if (limitedBroadcastListener)
+        readLimitedBroadcastDatagrams();
     if (state.activeDevices.isEmpty()) {
         finishDiscovery();
         return;

@@ -38,6 +38,8 @@ private slots:
     void twoPortNode();
     void nodeWithLineDiscovery_data();
     void nodeWithLineDiscovery();
+    void manyBroadcastRepliesWhileBusy_data();
+    void manyBroadcastRepliesWhileBusy();
 
 private:
     RigClient rig;
@@ -217,6 +219,7 @@ struct Engine {
 };
 
 constexpr const char* NoPollReply = "a fixture never answered the poll";
+constexpr qint64 PollWindowMs = 100;
 
 } // namespace
 
@@ -914,6 +917,56 @@ void TestDiscoveryRig::nodeWithLineDiscovery()
     QCOMPARE(received, flushes);
     QCOMPARE(arrivals.size(), flushes + 1);
     QVERIFY(arrivals.last().startsWith("ArtTodData out"));
+}
+
+void TestDiscoveryRig::manyBroadcastRepliesWhileBusy_data()
+{
+    QTest::addColumn<QString>("pollReply");
+    QTest::newRow("directed broadcast") << "broadcast";
+    QTest::newRow("limited broadcast") << "limited";
+}
+
+void TestDiscoveryRig::manyBroadcastRepliesWhileBusy()
+{
+    // 250 fixtures answer the poll by broadcast while the window's thread is
+    // busy for the whole poll window: every reply waits in the listener's
+    // socket, which must hold them all.
+    QFETCH(QString, pollReply);
+    DebugLines quiet(false);
+    constexpr int count = 250;
+    QJsonArray fixtures;
+    for (int i = 1; i <= count; ++i)
+        fixtures.append(QJsonObject{{"ip", QStringLiteral("2.0.1.%1").arg(i)},
+                                    {"mask", "255.0.0.0"},
+                                    {"pollReply", pollReply},
+                                    {"personalities", QJsonArray{QJsonObject{{"name", "Only"}, {"footprint", 1}}}}});
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", fixtures}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    bool allSent = false;
+    e.engine.startDiscoveryProcess();
+    // Queued at the poll, so it runs before anything is read: the thread is
+    // held for the poll window and until every fixture has sent its reply.
+    QTimer::singleShot(0, &e.engine, [&] {
+        QElapsedTimer busy;
+        busy.start();
+        while (!allSent || busy.elapsed() < PollWindowMs) {
+            if (!allSent)
+                rig.waitJournal([&](const QList<QJsonObject>& journal) {
+                    allSent = journalEntries(journal, "out", "ArtPollReply").size() >= count;
+                    return allSent;
+                }, 30000);
+        }
+    });
+    // The first step names how many records the poll window left.
+    QTRY_VERIFY_WITH_TIMEOUT(!e.progress.isEmpty(), 60000);
+    QVERIFY(allSent);
+    const int records = e.progress.first().at(1).toInt();
+    e.engine.stopDiscovery();
+    qInfo("%s: %d of %d fixtures have a record", qPrintable(pollReply), records, count);
+    QCOMPARE(records, count);
+    QCOMPARE(e.list(0).size(), count);
 }
 
 CORVANE_TEST_MAIN_CORE(TestDiscoveryRig)
