@@ -14,6 +14,9 @@ constexpr unsigned kDrainQuietMs = 1;
 constexpr std::uint64_t kDrainLateUs = 1000;
 // A last bound, for a system that gives no arrival times.
 constexpr std::uint64_t kDrainLimitUs = 250000;
+// Hundreds of fixtures answer a poll at once, to whichever socket they
+// choose: each socket asks for room for all of them.
+constexpr int kReceiveBufferBytes = 1 << 20;
 
 std::uint32_t hostOrder(std::uint32_t networkOrder)
 {
@@ -46,6 +49,7 @@ bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console
         return false;
     count_ = 1;
     netplat::enableArrivalTimes(sockets_[0]);
+    netplat::setReceiveBuffer(sockets_[0], kReceiveBufferBytes);
     // A socket bound to any address hears every broadcast itself; a /31 or
     // /32 address has no network to hear broadcasts from.
     if (source == 0 || listen.netmask == 0 || hostOrder(~listen.netmask) < 3)
@@ -62,8 +66,10 @@ bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console
         network_ = source & listen.netmask;
         netmask_ = listen.netmask;
     }
-    for (std::size_t i = 1; i < count_; ++i)
+    for (std::size_t i = 1; i < count_; ++i) {
         netplat::enableArrivalTimes(sockets_[i]);
+        netplat::setReceiveBuffer(sockets_[i], kReceiveBufferBytes);
+    }
     return true;
 }
 
