@@ -114,13 +114,15 @@ void RdmDiscovery::openBroadcastListener()
                 found = entry;
                 haveEntry = true;
             }
-    // A /32 (or /31) address has no network to hear broadcasts from.
-    if (!haveEntry || found.prefixLength() < 0 || found.prefixLength() > 30)
+    // A /32 address has no network to hear broadcasts from. A /31 link (point
+    // to point) has no broadcast address of its own, but the limited
+    // broadcast reaches it from the peer.
+    if (!haveEntry || found.prefixLength() < 0 || found.prefixLength() > 31)
         return;
     const QHostAddress netmask = found.netmask();
     const QHostAddress network(own.toIPv4Address() & netmask.toIPv4Address());
     const QHostAddress broadcast = found.broadcast();
-    if (!broadcast.isNull() && broadcast != own
+    if (found.prefixLength() <= 30 && !broadcast.isNull() && broadcast != own
         && openListener(broadcastListener, broadcast, &RdmDiscovery::readBroadcastDatagrams))
         broadcastRole = SocketRole{broadcast, QHostAddress(), QHostAddress()};
     // Limited broadcasts come from every network this machine is on: keep the

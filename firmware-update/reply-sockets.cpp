@@ -50,11 +50,14 @@ bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console
     count_ = 1;
     netplat::enableArrivalTimes(sockets_[0]);
     netplat::setReceiveBuffer(sockets_[0], kReceiveBufferBytes);
-    // A socket bound to any address hears every broadcast itself; a /31 or
-    // /32 address has no network to hear broadcasts from.
-    if (source == 0 || listen.netmask == 0 || hostOrder(~listen.netmask) < 3)
+    // A socket bound to any address hears every broadcast itself; a /32
+    // address has no network to hear broadcasts from. A /31 link (point to
+    // point) has no broadcast address of its own, but the limited broadcast
+    // reaches it from the peer.
+    const std::uint32_t hostPart = hostOrder(~listen.netmask);
+    if (source == 0 || listen.netmask == 0 || hostPart == 0)
         return true;
-    if (listen.broadcast != 0 && listen.broadcast != source) {
+    if (hostPart >= 3 && listen.broadcast != 0 && listen.broadcast != source) {
         const netplat::Socket b = openListener(listen.broadcast, console, "; reading unicast replies only");
         if (b != netplat::kNoSocket)
             sockets_[count_++] = b;
