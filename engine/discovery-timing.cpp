@@ -29,9 +29,9 @@ qint64 repeatDueMs(Step step, int repeat, qint64 previousSendMs)
 {
     if (step != Step::TodControl)
         return previousSendMs + RepeatMs;
-    // 1 s, 3 s, 7 s, ... after the first send: each interval twice the last.
-    const int doublings = qBound(1, repeat, 30);
-    return TodControlFirstRepeatMs * ((qint64(1) << doublings) - 1);
+    // 1 s, then 2 s, then 4 s ... after the previous send: each interval twice the last.
+    const int doublings = qBound(0, repeat - 1, 30);
+    return previousSendMs + (TodControlFirstRepeatMs << doublings);
 }
 
 qint64 nextWakeMs(Step step, int repeat, qint64 previousSendMs)

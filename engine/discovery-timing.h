@@ -18,7 +18,7 @@ qint64 giveUpMs(Step step);
 // previous send went out. ArtIpProg and RDM requests go again 50 ms after the
 // last one. An ArtTodControl (AtcFlush) makes a node start a discovery of its
 // DMX line, which may take seconds, and a repeat would start it again: its
-// repeats come 1 s, then 2 s, then 4 s apart.
+// repeats come 1 s, then 2 s, then 4 s after the send before them.
 qint64 repeatDueMs(Step step, int repeat, qint64 previousSendMs);
 
 // When the repeat timer has to fire next: the repeat, or the give-up if that comes first.
