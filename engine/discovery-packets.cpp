@@ -1,6 +1,7 @@
 #include "discovery-packets.h"
 
 #include <QDebug>
+#include <QStringDecoder>
 
 #include "artrdm.h"
 #include "patch-packets.h"
@@ -99,14 +100,25 @@ QString rdmText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.constData(), n);
 }
 
+QString nameText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 QString artNetName(const QByteArray& field)
 {
-    // Trim first, then cut: blanks right before the first zero byte survive.
-    QString s = QString::fromLatin1(field).trimmed();
-    const qsizetype zero = s.indexOf(QChar(u'\0'));
-    if (zero >= 0)
-        s.truncate(zero);
-    return s;
+    const qsizetype zero = field.indexOf('\0');
+    const QString text = nameText(zero >= 0 ? field.left(zero) : field);
+    // As a trim of the whole field: leading blanks go, and trailing ones only
+    // when no zero byte ends the name.
+    if (zero < 0)
+        return text.trimmed();
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return text.mid(start);
 }
 
 Next readDatagram(const QByteArray& datagram, const QHostAddress& sender,
@@ -237,6 +249,13 @@ Next parseArtTodData(const QByteArray& datagram, const QHostAddress& sender, Sta
     DeviceInfo& device = state.activeDevices[state.currentIndex];
     if (!sameAddress(sender, device.ipAddress)) {
         qDebug() << "Ignored ArtTodData from" << sender.toString() << "while waiting for" << device.ipAddress;
+        return Next::Nothing;
+    }
+    // A node with several ports sends one table per port: only this record's port counts.
+    const int portAddress = ((byteAt(datagram, 21) & 0x7F) << 8) | byteAt(datagram, 23);
+    if (portAddress != (device.universe & 0x7FFF)) {
+        qDebug() << "Ignored ArtTodData of Port-Address" << portAddress << "from" << sender.toString()
+                 << "while waiting for Port-Address" << (device.universe & 0x7FFF);
         return Next::Nothing;
     }
 

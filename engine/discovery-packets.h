@@ -85,7 +85,12 @@ bool parseControlChannel(const QByteArray& pd, DeviceInfo& device);
 // Latin-1 text of an RDM text field without its trailing zero bytes.
 QString rdmText(const QByteArray& bytes);
 
-// Art-Net name field: Latin-1, trimmed, then cut before the first zero character.
+// Text of a name's bytes: UTF-8 when they are valid UTF-8 (names this program
+// writes), else Latin-1 (as many nodes send them).
+QString nameText(const QByteArray& bytes);
+
+// Art-Net name field: the bytes before the first zero byte as nameText, with
+// leading blanks removed (and trailing ones when no zero byte ends the field).
 QString artNetName(const QByteArray& field);
 
 } // namespace discovery

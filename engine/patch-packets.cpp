@@ -177,22 +177,24 @@ QByteArray buildArtAddressCommandOnly(quint8 command)
 quint8 ipProgCommand(quint8 mode)
 {
     if (mode == IpProgQuery)
-        return 0x00;
+        return IpProgCommandQuery;
     if (mode == IpProgReset)
-        return 0x88;  // enable programming + reset IP, mask and port to defaults
-    return 0x96;      // enable programming + gateway, IP address and mask
+        return IpProgCommandReset;
+    return IpProgCommandSetAddress;
 }
 
 QByteArray buildArtIpProg(quint32 address, quint32 mask, quint8 mode)
 {
+    const quint8 command = ipProgCommand(mode);
     QByteArray d = header(OpIpProg);
     d.append(QByteArray(2, '\0'));             // Filler1..2
-    d.append(char(ipProgCommand(mode)));
+    d.append(char(command));
     d.append('\0');                            // Filler4
     appendBigEndian32(d, address);             // ProgIp
     appendBigEndian32(d, mask);                // ProgSm
     appendBigEndian16(d, ArtNetPort);          // ProgPort
-    appendBigEndian32(d, 0xFFFFFFFFu);         // ProgDg
+    // ProgDg: a new address keeps the node's gateway, so none is handed over.
+    appendBigEndian32(d, command == IpProgCommandSetAddress ? 0u : 0xFFFFFFFFu);
     d.append(QByteArray(4, '\0'));             // Spare
     return d;
 }

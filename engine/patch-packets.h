@@ -32,8 +32,15 @@ constexpr quint8 AcAcnSel0 = 0x70;
 
 // ArtIpProg modes as the callers pass them.
 constexpr quint8 IpProgQuery = 0x00;
-constexpr quint8 IpProgSetAddress = 0x96;
+constexpr quint8 IpProgSetAddress = 0x86;
 constexpr quint8 IpProgReset = 0xFF;
+
+// ArtIpProg Command bytes: bit 7 enables programming, bit 3 resets to the
+// defaults, bit 2 programs the address and bit 1 the mask. Bit 4 (the default
+// gateway) is never set: the ProgDg bytes hold no gateway of the node's.
+constexpr quint8 IpProgCommandQuery = 0x00;
+constexpr quint8 IpProgCommandReset = 0x88;
+constexpr quint8 IpProgCommandSetAddress = 0x86;
 
 // Strict dotted-decimal IPv4: exactly four parts of one to three decimal
 // digits, each 0..255, nothing else (no blanks, no line feed). Leading zeros
@@ -71,7 +78,8 @@ QByteArray buildArtAddress(quint16 universe, const QString& shortName, const QSt
 QByteArray buildArtAddressCommandOnly(quint8 command);
 
 // The ArtIpProg Command byte for a mode: 0x00 queries, 0xFF resets to
-// defaults (0x88), anything else programs address, mask and gateway (0x96).
+// defaults (0x88), anything else programs address and mask (0x86) and leaves
+// the node's default gateway as it is.
 quint8 ipProgCommand(quint8 mode);
 
 // 34-byte ArtIpProg.

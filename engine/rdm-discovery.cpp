@@ -16,15 +16,13 @@
 
 using discovery::Next;
 using discovery::Phase;
+using discovery::PollWindowMs;
 
 namespace {
-constexpr int PollWindowMs = 100;
-constexpr int RepeatMs = 50;
-constexpr qint64 IpProgGiveUpMs = 3000;
-// A node asked for its table of RDM devices gets longer: it may first run its
-// own RDM discovery on the line.
-constexpr qint64 TodControlGiveUpMs = 10000;
-constexpr qint64 RdmGiveUpMs = 3000;
+// Hundreds of nodes answer the poll at once, to whichever of the sockets they
+// choose, while the window may be busy: every socket asks for room for all
+// of them (the system may cap this).
+constexpr int ReceiveBufferBytes = 1 << 20;
 
 bool inNetwork(const QHostAddress& sender, const QHostAddress& network, const QHostAddress& netmask)
 {
@@ -75,8 +73,7 @@ void RdmDiscovery::openSocket()
                             .toUtf8()
                             .constData()
                      << error;
-        // Hundreds of nodes answer the poll at once; the system may cap this.
-        udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
         qDebug() << "UDP socket bound successfully to IPv4" << nicIpAddress;
         connect(udpSocket, &QUdpSocket::readyRead, this, &RdmDiscovery::readPendingDatagrams);
         openBroadcastListener();
@@ -117,13 +114,15 @@ void RdmDiscovery::openBroadcastListener()
                 found = entry;
                 haveEntry = true;
             }
-    // A /32 (or /31) address has no network to hear broadcasts from.
-    if (!haveEntry || found.prefixLength() < 0 || found.prefixLength() > 30)
+    // A /32 address has no network to hear broadcasts from. A /31 link (point
+    // to point) has no broadcast address of its own, but the limited
+    // broadcast reaches it from the peer.
+    if (!haveEntry || found.prefixLength() < 0 || found.prefixLength() > 31)
         return;
     const QHostAddress netmask = found.netmask();
     const QHostAddress network(own.toIPv4Address() & netmask.toIPv4Address());
     const QHostAddress broadcast = found.broadcast();
-    if (!broadcast.isNull() && broadcast != own
+    if (found.prefixLength() <= 30 && !broadcast.isNull() && broadcast != own
         && openListener(broadcastListener, broadcast, &RdmDiscovery::readBroadcastDatagrams))
         broadcastRole = SocketRole{broadcast, QHostAddress(), QHostAddress()};
     // Limited broadcasts come from every network this machine is on: keep the
@@ -142,6 +141,7 @@ bool RdmDiscovery::openListener(QPointer<QUdpSocket>& socket, const QHostAddress
         delete socket.data();
         return false;
     }
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     qDebug() << "Listening for broadcast replies on" << address.toString();
     connect(socket, &QUdpSocket::readyRead, this, slot);
     return true;
@@ -320,6 +320,14 @@ void RdmDiscovery::buildMatrixFromPollReplies()
         qDebug() << "Discovery cancelled; processNextDevice() aborting.";
         return;
     }
+    // When the thread was busy, replies that came within the window may still
+    // wait in the sockets, and this timer may come before their notifications.
+    if (udpSocket)
+        readPendingDatagrams();
+    if (broadcastListener)
+        readBroadcastDatagrams();
+    if (limitedBroadcastListener)
+        readLimitedBroadcastDatagrams();
     if (state.activeDevices.isEmpty()) {
         finishDiscovery();
         return;
@@ -382,12 +390,23 @@ void RdmDiscovery::request(Step step)
         awaitedIndex = state.currentIndex;
         awaitedQuery = query;
         awaitedSince.start();
+        awaitedRepeats = 0;
+    } else {
+        ++awaitedRepeats;
     }
+    awaitedLastSendMs = awaitedSince.elapsed();
     if (!sendOnce(step))
         return;
+    armRepeat(step);
+}
+
+void RdmDiscovery::armRepeat(Step step)
+{
     // One repeat pending at a time: an older one finds its chain ended.
     const quint64 chain = ++repeatChain;
-    QTimer::singleShot(RepeatMs, this, [this, step, chain] { repeatOrGiveUp(step, chain); });
+    const qint64 wake = discovery::nextWakeMs(step, awaitedRepeats + 1, awaitedLastSendMs);
+    const int delay = int(qBound<qint64>(0, wake - awaitedSince.elapsed(), wake));
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, step, chain] { repeatOrGiveUp(step, chain); });
 }
 
 bool RdmDiscovery::sendOnce(Step step)
@@ -396,8 +415,8 @@ bool RdmDiscovery::sendOnce(Step step)
         return sendCurrentArtRdmPacket();
     if (state.currentIndex < 0 || state.currentIndex >= state.activeDevices.size())
         return false;
-    const QString ip = state.activeDevices.at(state.currentIndex).ipAddress;
-    return step == Step::IpProg ? sendArtIPProgPacket(ip) : sendArtTodDataPacket(ip);
+    const DeviceInfo& device = state.activeDevices.at(state.currentIndex);
+    return step == Step::IpProg ? sendArtIPProgPacket(device.ipAddress) : sendArtTodDataPacket(device);
 }
 
 bool RdmDiscovery::stillAwaiting(Step step, int index, int query) const
@@ -423,10 +442,13 @@ void RdmDiscovery::repeatOrGiveUp(Step step, quint64 chain)
     if (!stillAwaiting(step, awaitedIndex, awaitedQuery))
         return;
     const QString ip = state.activeDevices.at(awaitedIndex).ipAddress;
-    const qint64 limit = step == Step::IpProg ? IpProgGiveUpMs : step == Step::TodControl ? TodControlGiveUpMs
-                                                                                             : RdmGiveUpMs;
-    if (awaitedSince.elapsed() >= limit) {
+    const qint64 elapsed = awaitedSince.elapsed();
+    if (elapsed >= discovery::giveUpMs(step)) {
         giveUp(step, ip);
+        return;
+    }
+    if (elapsed < discovery::repeatDueMs(step, awaitedRepeats + 1, awaitedLastSendMs)) {
+        armRepeat(step);
         return;
     }
     switch (step) {
@@ -503,20 +525,18 @@ bool RdmDiscovery::sendArtIPProgPacket(const QString& ip)
     return true;
 }
 
-bool RdmDiscovery::sendArtTodDataPacket(const QString& ip)
+// For this record's own port: a node with several ports has one record per
+// port, all with the same address.
+bool RdmDiscovery::sendArtTodDataPacket(const DeviceInfo& device)
 {
     if (!socketReady()) {
         qDebug() << "Error: UDP Socket is uninitialized";
         return false;
     }
+    const QString ip = device.ipAddress;
     qDebug() << "Preparing to send ArtTodData packet to IP:" << ip;
     state.todDataReplyReceived = false;
-    const DeviceInfo* device = findByIp(ip);
-    if (!device) {
-        qDebug() << "Device with IP" << ip << "not found in uidIpMatrix.";
-        return false;
-    }
-    const QByteArray datagram = discovery::buildArtTodControl(device->universe);
+    const QByteArray datagram = discovery::buildArtTodControl(device.universe);
     QString error;
     if (write(datagram, ip, &error))
         qDebug() << "Successfully sent ArtTodDataPacket to IP:" << ip;

@@ -10,6 +10,7 @@
 
 #include "device-info.h"
 #include "discovery-packets.h"
+#include "discovery-timing.h"
 #include "rdm-patch.h"
 
 class QUdpSocket;
@@ -65,8 +66,9 @@ private slots:
 
 private:
     // The three kinds of request a fixture is asked in turn. Each is repeated
-    // every 50 ms until the discovery moves past it, and given up after its own time.
-    enum class Step { IpProg, TodControl, Rdm };
+    // until the discovery moves past it, and given up after its own time
+    // (discovery-timing.h).
+    using Step = discovery::Step;
 
     void buildMatrixFromPollReplies();
     void finishDiscovery();
@@ -76,7 +78,7 @@ private:
     bool sendArtIPProgPacket(const QString& ip);
     bool sendCurrentArtRdmPacket();
     void sendArtPollPacket();
-    bool sendArtTodDataPacket(const QString& ip);
+    bool sendArtTodDataPacket(const DeviceInfo& device);
     void sendArtRdmPacket(const QString& uid, const QString& ip, quint16 universe, const QString& pid,
                           const QString& data);
     QHostAddress getBroadcastAddress(const QString& name, const QHostAddress& address);
@@ -84,6 +86,7 @@ private:
     void request(Step step);
     bool sendOnce(Step step);
     bool stillAwaiting(Step step, int index, int query) const;
+    void armRepeat(Step step);
     void repeatOrGiveUp(Step step, quint64 chain);
     void giveUp(Step step, const QString& ip);
 
@@ -119,11 +122,14 @@ private:
     bool discoveryInProgress = false;
     bool discoveryCancelled = false;
     // The request being repeated: its step, fixture and query, since when it
-    // is asked, and the chain of repeats that may still act on it.
+    // is asked, how often and when it was last sent, and the chain of repeats
+    // that may still act on it.
     Step awaitedStep = Step::IpProg;
     int awaitedIndex = -1;
     int awaitedQuery = -1;
     QElapsedTimer awaitedSince;
+    int awaitedRepeats = 0;
+    qint64 awaitedLastSendMs = 0;
     quint64 repeatChain = 0;
     // Records (address and universe) whose RDM queries were given up: blanked
     // when the list is handed on.

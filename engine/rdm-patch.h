@@ -49,8 +49,8 @@ public:
     bool sendArtRdmPacket_CC(const DeviceInfo& device, int value);
     bool sendArtRdmPacket_FailSafe(const DeviceInfo& device, int mode);
 
-    // Mode 0 queries, 0xFF resets to defaults, any other mode programs address,
-    // mask and gateway. Except for the query, settings that would leave the
+    // Mode 0 queries, 0xFF resets to defaults, any other mode programs address
+    // and mask (the node keeps its gateway). Except for the query, settings that would leave the
     // fixture unreachable are refused.
     bool sendArtIPProgPacket(const DeviceInfo& device, const QString& ip, const QString& mask, uchar mode);
     // After programming a new address the record takes it (dotted decimal

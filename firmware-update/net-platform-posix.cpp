@@ -57,6 +57,11 @@ bool setReceiveTimeout(Socket s, unsigned milliseconds)
     return ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
 }
 
+bool setReceiveBuffer(Socket s, int bytes)
+{
+    return ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
 long sendTo(Socket s, const void* data, std::size_t length, std::uint32_t address, std::uint16_t port)
 {
     sockaddr_in sa{};

@@ -28,6 +28,8 @@ bool bindUdp(Socket s, std::uint32_t address, std::uint16_t port);
 void closeSocket(Socket s);
 bool setBroadcast(Socket s, bool on);
 bool setReceiveTimeout(Socket s, unsigned milliseconds); // 0: no time-out
+// Asks for a receive buffer of this many bytes (the system may give less).
+bool setReceiveBuffer(Socket s, int bytes);
 
 // Number of bytes sent, or -1.
 long sendTo(Socket s, const void* data, std::size_t length, std::uint32_t address, std::uint16_t port);

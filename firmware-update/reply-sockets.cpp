@@ -14,6 +14,9 @@ constexpr unsigned kDrainQuietMs = 1;
 constexpr std::uint64_t kDrainLateUs = 1000;
 // A last bound, for a system that gives no arrival times.
 constexpr std::uint64_t kDrainLimitUs = 250000;
+// Hundreds of fixtures answer a poll at once, to whichever socket they
+// choose: each socket asks for room for all of them.
+constexpr int kReceiveBufferBytes = 1 << 20;
 
 std::uint32_t hostOrder(std::uint32_t networkOrder)
 {
@@ -46,11 +49,15 @@ bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console
         return false;
     count_ = 1;
     netplat::enableArrivalTimes(sockets_[0]);
-    // A socket bound to any address hears every broadcast itself; a /31 or
-    // /32 address has no network to hear broadcasts from.
-    if (source == 0 || listen.netmask == 0 || hostOrder(~listen.netmask) < 3)
+    netplat::setReceiveBuffer(sockets_[0], kReceiveBufferBytes);
+    // A socket bound to any address hears every broadcast itself; a /32
+    // address has no network to hear broadcasts from. A /31 link (point to
+    // point) has no broadcast address of its own, but the limited broadcast
+    // reaches it from the peer.
+    const std::uint32_t hostPart = hostOrder(~listen.netmask);
+    if (source == 0 || listen.netmask == 0 || hostPart == 0)
         return true;
-    if (listen.broadcast != 0 && listen.broadcast != source) {
+    if (hostPart >= 3 && listen.broadcast != 0 && listen.broadcast != source) {
         const netplat::Socket b = openListener(listen.broadcast, console, "; reading unicast replies only");
         if (b != netplat::kNoSocket)
             sockets_[count_++] = b;
@@ -62,8 +69,10 @@ bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console
         network_ = source & listen.netmask;
         netmask_ = listen.netmask;
     }
-    for (std::size_t i = 1; i < count_; ++i)
+    for (std::size_t i = 1; i < count_; ++i) {
         netplat::enableArrivalTimes(sockets_[i]);
+        netplat::setReceiveBuffer(sockets_[i], kReceiveBufferBytes);
+    }
     return true;
 }
 
@@ -103,24 +112,57 @@ int ReplySockets::waitReadableUntil(std::uint64_t deadline, unsigned slice)
     return waitReadable(left < slice ? left : slice);
 }
 
-void ReplySockets::drain()
+std::size_t drainReplies(DrainSource& source, std::size_t count)
 {
-    const std::uint64_t began = netplat::wallClockMicroseconds();
-    const std::uint64_t limit = netplat::monotonicMicroseconds() + kDrainLimitUs;
+    const std::uint64_t began = source.wallClockMicroseconds();
+    const std::uint64_t limit = source.monotonicMicroseconds() + kDrainLimitUs;
     // Sockets still draining; one whose traffic has caught up with the drain is done.
-    netplat::Socket active[3];
+    std::size_t active[3];
     std::size_t activeCount = 0;
-    for (std::size_t i = 0; i < count_; ++i)
-        active[activeCount++] = sockets_[i];
-    std::uint8_t scratch[64];
-    while (activeCount > 0 && netplat::monotonicMicroseconds() < limit) {
-        const int ready = netplat::waitReadable(active, activeCount, kDrainQuietMs);
+    for (std::size_t i = 0; i < count && i < 3; ++i)
+        active[activeCount++] = i;
+    std::size_t read = 0;
+    while (activeCount > 0 && source.monotonicMicroseconds() < limit) {
+        const int ready = source.waitReadable(active, activeCount, kDrainQuietMs);
         if (ready < 0)
-            return;
+            break;
         // Over-long datagrams are read and dropped like any other.
-        const netplat::Received r = netplat::receiveFrom(active[ready], scratch, sizeof scratch);
+        const netplat::Received r = source.receive(active[ready]);
+        if (r.status == netplat::ReceiveStatus::Received || r.status == netplat::ReceiveStatus::TooLong)
+            ++read;
         const bool caughtUp = r.arrivalUs != 0 && r.arrivalUs > began + kDrainLateUs;
         if (r.status == netplat::ReceiveStatus::TimedOut || r.status == netplat::ReceiveStatus::Failed || caughtUp)
             active[ready] = active[--activeCount];
     }
+    return read;
+}
+
+namespace {
+class PlatformDrain : public DrainSource {
+public:
+    explicit PlatformDrain(const netplat::Socket* sockets) : sockets_(sockets) {}
+    std::uint64_t wallClockMicroseconds() override { return netplat::wallClockMicroseconds(); }
+    std::uint64_t monotonicMicroseconds() override { return netplat::monotonicMicroseconds(); }
+    int waitReadable(const std::size_t* which, std::size_t count, unsigned milliseconds) override
+    {
+        netplat::Socket list[3];
+        for (std::size_t i = 0; i < count && i < 3; ++i)
+            list[i] = sockets_[which[i]];
+        return netplat::waitReadable(list, count < 3 ? count : 3, milliseconds);
+    }
+    netplat::Received receive(std::size_t socket) override
+    {
+        return netplat::receiveFrom(sockets_[socket], scratch_, sizeof scratch_);
+    }
+
+private:
+    const netplat::Socket* sockets_;
+    std::uint8_t scratch_[64];
+};
+} // namespace
+
+void ReplySockets::drain()
+{
+    PlatformDrain source(sockets_);
+    drainReplies(source, count_);
 }

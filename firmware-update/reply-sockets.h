@@ -7,6 +7,26 @@
 
 class Console;
 
+// What draining needs of the sockets and the clocks: ReplySockets gives the
+// platform's, a test its own.
+class DrainSource {
+public:
+    virtual ~DrainSource() = default;
+    virtual std::uint64_t wallClockMicroseconds() = 0; // the clock of arrival times
+    virtual std::uint64_t monotonicMicroseconds() = 0;
+    // Waits up to milliseconds for one of the sockets (indices) to become
+    // readable: its position in `sockets`, or -1.
+    virtual int waitReadable(const std::size_t* sockets, std::size_t count, unsigned milliseconds) = 0;
+    virtual netplat::Received receive(std::size_t socket) = 0;
+};
+
+// Discards what reached sockets 0..count-1 before now: every datagram that
+// arrived before the drain began. A socket is done when it falls quiet for
+// 1 ms or at the first datagram that arrived more than 1 ms after the drain
+// began (a busy line, not a stale reply); without arrival times, 250 ms
+// bound the whole drain. Returns the number of datagrams read.
+std::size_t drainReplies(DrainSource& source, std::size_t count);
+
 // Where the replies of the chosen interface's nodes can arrive besides the
 // source address: its directed broadcast address and the limited broadcast
 // address. Zero netmask: listen on the source address only.
@@ -49,8 +69,7 @@ public:
     static constexpr int kPastDeadline = -2;
     int waitReadableUntil(std::uint64_t deadline, unsigned slice);
 
-    // Discards what reached the sockets before now: every datagram that
-    // arrived before the drain began, and what follows within 1 ms of quiet.
+    // drainReplies over these sockets.
     void drain();
 
 private:

@@ -299,8 +299,8 @@ class Session:
         row = win.row_of(uid_of(wash))
         win.ip_dialog(row, "2.0.0.118")
         W.wait_for("the new address in the table", lambda: win.table.text(row, IP) == "2.0.0.118")
-        # The IP dialog's change also programs the default gateway 255.255.255.255.
-        self.edited(wash, ip="2.0.0.118", gateway="255.255.255.255")
+        # The IP dialog's change leaves the fixture's default gateway as it was.
+        self.edited(wash, ip="2.0.0.118")
         win.select([])
         win.screenshot(os.path.join(self.shots, "rdm-devices-edited.png"))
 

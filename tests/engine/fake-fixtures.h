@@ -14,6 +14,8 @@
 #include "discovery-replies.h"
 #include "rdm-discovery.h"
 
+// One node port each: a node with several ports is several entries with the
+// same address and their own universes.
 struct FakeFixture {
     QString ip;
     QString uid;
@@ -33,6 +35,7 @@ struct FakeFixture {
 struct SentRequest {
     QString kind;      // "poll", "ipprog", "todcontrol", "rdm"
     QString to;
+    int universe = -1; // the Port-Address an ArtTodControl or ArtRdm names
     quint16 pid = 0;
     int data = -1;     // parameter byte of a personality description
     QByteArray datagram;
@@ -67,6 +70,11 @@ public:
             return true;
         }
         const FakeFixture* f = find(r.to);
+        if (op == 0x8200 || op == 0x8300) {
+            // Only the port with that Port-Address answers.
+            r.universe = (quint8(d.at(21)) << 8) | quint8(d.at(23));
+            f = findPort(r.to, r.universe);
+        }
         if (op == 0x8200) {
             r.kind = "todcontrol";
             record(r);
@@ -81,7 +89,8 @@ public:
             if (quint8(d.at(46)) > 0)
                 r.data = quint8(d.at(47));
             record(r);
-            if (f && !f->silentPids.contains(r.pid))
+            const QString uid = QString::fromLatin1(d.mid(26, 6).toHex());
+            if (f && f->hasRdm && uid == f->uid && !f->silentPids.contains(r.pid))
                 deliver(rdmAnswer(*f, r.pid, r.data), *f, f->delayMs);
             return true;
         }
@@ -102,12 +111,13 @@ public:
         return true;
     }
 
-    int count(const QString& kind, const QString& to = QString(), int pid = -1, int data = -1) const
+    int count(const QString& kind, const QString& to = QString(), int pid = -1, int data = -1,
+              int universe = -1) const
     {
         int n = 0;
         for (const SentRequest& r : sent)
             n += (r.kind == kind && (to.isEmpty() || r.to == to) && (pid < 0 || r.pid == pid)
-                  && (data < 0 || r.data == data))
+                  && (data < 0 || r.data == data) && (universe < 0 || r.universe == universe))
                      ? 1
                      : 0;
         return n;
@@ -166,6 +176,13 @@ private:
         sent << r;
         if (onSend)
             onSend(r);
+    }
+    const FakeFixture* findPort(const QString& ip, int universe) const
+    {
+        for (const FakeFixture& f : fixtures)
+            if (f.ip == ip && f.universe == universe)
+                return &f;
+        return nullptr;
     }
     const FakeFixture* find(const QString& ip) const
     {

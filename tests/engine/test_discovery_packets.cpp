@@ -339,6 +339,17 @@ void TestDiscoveryPackets::pollReplyNames_data()
                                             << QString(62, 'x');
     QTest::newRow("empty") << QByteArray() << "" << "";
     QTest::newRow("Latin-1") << QByteArray("Lumi\xe8re") << QString::fromUtf8("Lumière") << QString::fromUtf8("Lumière");
+    // Names this program writes are UTF-8 and read back as typed. The short
+    // name field (18 bytes) cuts this one inside a character, as a node that
+    // cuts by bytes would: invalid UTF-8, so read as Latin-1.
+    const QByteArray typed = QString::fromUtf8("Café Müller 日本").toUtf8();
+    QTest::newRow("UTF-8") << typed << QString::fromLatin1(typed.left(18)) << QString::fromUtf8("Café Müller 日本");
+    QTest::newRow("UTF-8 before the zero, other bytes after it")
+        << QByteArray("B\xc3\xbchne\0\xff\xfe") << QString::fromUtf8("Bühne") << QString::fromUtf8("Bühne");
+    QTest::newRow("a lone lead byte is Latin-1") << QByteArray("S\xfcd \xc3") << QString::fromLatin1("S\xfcd \xc3")
+                                                 << QString::fromLatin1("S\xfcd \xc3");
+    QTest::newRow("an overlong form is Latin-1") << QByteArray("A\xc0\xafB") << QString::fromLatin1("A\xc0\xafB")
+                                                 << QString::fromLatin1("A\xc0\xafB");
 }
 
 void TestDiscoveryPackets::pollReplyNames()
@@ -495,6 +506,19 @@ void TestDiscoveryPackets::todData_data()
     QTest::newRow("from another address")
         << one << OtherIp << int(Phase::TodDataPhase)
         << "Ignored ArtTodData from \"2.0.0.11\" while waiting for \"2.0.0.10\"" << int(Next::Nothing) << "";
+    // The current record is the node's port with Port-Address 1.
+    QTest::newRow("another port's table")
+        << replies::todData({Uid}, 2) << FixtureIp << int(Phase::TodDataPhase)
+        << "Ignored ArtTodData of Port-Address 2 from \"2.0.0.10\" while waiting for Port-Address 1"
+        << int(Next::Nothing) << "";
+    QTest::newRow("another Net")
+        << replies::todData({Uid}, 0x101) << FixtureIp << int(Phase::TodDataPhase)
+        << "Ignored ArtTodData of Port-Address 257 from \"2.0.0.10\" while waiting for Port-Address 1"
+        << int(Next::Nothing) << "";
+    QTest::newRow("another port's empty table")
+        << replies::todData({}, 2) << FixtureIp << int(Phase::TodDataPhase)
+        << "Ignored ArtTodData of Port-Address 2 from \"2.0.0.10\" while waiting for Port-Address 1"
+        << int(Next::Nothing) << "";
     QTest::newRow("in the ArtIpProg step")
         << one << FixtureIp << int(Phase::IPProgPhase)
         << "Ignored ArtTodData from \"2.0.0.10\" ; no ArtTodControl is outstanding." << int(Next::Nothing) << "";

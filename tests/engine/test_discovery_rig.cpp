@@ -34,6 +34,12 @@ private slots:
     void restartAfterStopWithLateReply();
     void broadcastTableOfDevices();
     void listenerOpensAndClosesWithTheSocket();
+    void twoPortNode_data();
+    void twoPortNode();
+    void nodeWithLineDiscovery_data();
+    void nodeWithLineDiscovery();
+    void manyBroadcastRepliesWhileBusy_data();
+    void manyBroadcastRepliesWhileBusy();
 
 private:
     RigClient rig;
@@ -79,7 +85,7 @@ void checkRecord(const DeviceInfo& d, const QJsonObject& f, int personalities)
     QCOMPARE(d.ipAddress, ip);
     QCOMPARE(d.uid, uidText(f.value("uid").toString()));
     QCOMPARE(d.subnetMask, f.value("mask").toString());
-    QCOMPARE(d.universe, quint16(0x123));
+    QCOMPARE(d.universe, quint16(f.value("portAddress").toInt()));
     QCOMPARE(d.longName, f.value("longName").toString());
     QCOMPARE(d.deviceModel, f.value("model").toString());
     QCOMPARE(d.firmwareVersion, f.value("firmware").toString());
@@ -147,11 +153,12 @@ QString progressText(const QSignalSpy& spy)
     return out.join(' ');
 }
 
-int pollsIn(const QList<QJsonObject>& journal, const QString& ip)
+// By the simulator's fixture id: its address when loaded, "a.b.c.d#k" for port k of a node.
+int pollsIn(const QList<QJsonObject>& journal, const QString& id)
 {
     int n = 0;
     for (const QJsonObject& e : journal)
-        n += (e.value("dir").toString() == "in" && e.value("ip").toString() == ip
+        n += (e.value("dir").toString() == "in" && e.value("fixture").toString() == id
               && e.value("kind").toString() == "ArtPoll")
                  ? 1
                  : 0;
@@ -159,11 +166,11 @@ int pollsIn(const QList<QJsonObject>& journal, const QString& ip)
 }
 
 // Whether the fixture has sent an ArtPollReply since its poll number `poll` (1-based).
-bool answeredPoll(const QList<QJsonObject>& journal, const QString& ip, int poll)
+bool answeredPoll(const QList<QJsonObject>& journal, const QString& id, int poll)
 {
     int polls = 0;
     for (const QJsonObject& e : journal) {
-        if (e.value("ip").toString() != ip)
+        if (e.value("fixture").toString() != id)
             continue;
         const QString dir = e.value("dir").toString();
         const QString kind = e.value("kind").toString();
@@ -188,7 +195,7 @@ struct Engine {
     QList<DeviceInfo> list(int i) const { return found.at(i).at(0).value<QList<DeviceInfo>>(); }
 
     // Starts a discovery and holds the event loop until each of `answering`
-    // has sent its poll reply: they all wait in the engine's sockets when the
+    // (fixture ids) has sent its poll reply: they all wait in the engine's sockets when the
     // 100 ms poll window ends, however slowly a loaded machine runs the
     // simulator. False when one never answers.
     bool start(const QStringList& answering)
@@ -212,6 +219,7 @@ struct Engine {
 };
 
 constexpr const char* NoPollReply = "a fixture never answered the poll";
+constexpr qint64 PollWindowMs = 100;
 
 } // namespace
 
@@ -793,6 +801,172 @@ void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()
                  qPrintable(exclusive.errorString()));
         exclusive.close();
     }
+}
+
+void TestDiscoveryRig::twoPortNode_data()
+{
+    QTest::addColumn<bool>("deviceOnPort1");
+    QTest::newRow("a fixture behind each port") << true;
+    QTest::newRow("port 1 empty") << false;
+}
+
+void TestDiscoveryRig::twoPortNode()
+{
+    // A gateway answers the poll once per port (BindIndex 1 and 2), from one address.
+    QFETCH(bool, deviceOnPort1);
+    DebugLines log;
+    QJsonObject port1 = fixture("2.0.0.90", "7ff0:00000901", {"A1"}, 0);
+    port1.insert("bindIndex", 1);
+    port1.insert("portAddress", 1);
+    port1.insert("rdmDevices", deviceOnPort1);
+    QJsonObject port2 = fixture("2.0.0.90", "7ff0:00000902", {"B1", "B2"}, 0);
+    port2.insert("bindIndex", 2);
+    port2.insert("portAddress", 2);
+    port2.insert("model", "Behind port 2");
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{port1, port2}}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    QVERIFY2(e.start({"2.0.0.90", "2.0.0.90#2"}), NoPollReply);
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 30000);
+    QVERIFY(log.has("Discovery Complete1:"));
+    // Nothing was given up.
+    QVERIFY2(log.lines().filter(" seconds for ").isEmpty(), qPrintable(log.lines().filter(" seconds for ").join('\n')));
+
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 2);
+    if (deviceOnPort1) {
+        checkRecord(list.at(0), port1, 1);
+    } else {
+        QCOMPARE(list.at(0).ipAddress, QStringLiteral("2.0.0.90"));
+        QCOMPARE(list.at(0).universe, quint16(1));
+        QCOMPARE(list.at(0).uid, QString());
+    }
+    checkRecord(list.at(1), port2, 2);
+
+    // Each port was asked for its own table once and answered it; every RDM
+    // request a port answered named its own device.
+    const QList<QJsonObject> journal = rig.journal();
+    for (const QString id : {"2.0.0.90", "2.0.0.90#2"}) {
+        int flushes = 0, tables = 0, rdmIn = 0, rdmOut = 0;
+        for (const QJsonObject& entry : journal) {
+            if (entry.value("fixture").toString() != id)
+                continue;
+            const QString kind = entry.value("kind").toString();
+            const QString dir = entry.value("dir").toString();
+            flushes += dir == "in" && kind == "ArtTodControl" && entry.value("note").toString() == "AtcFlush";
+            tables += dir == "out" && kind == "ArtTodData";
+            rdmIn += dir == "in" && kind == "ArtRdm" && entry.value("note").toString().startsWith("GET");
+            rdmOut += dir == "out" && kind == "ArtRdm";
+        }
+        QCOMPARE(flushes, 1);
+        QCOMPARE(tables, 1);
+        QCOMPARE(rdmOut, rdmIn);
+        const bool hasDevice = id.endsWith("#2") || deviceOnPort1;
+        QVERIFY2(hasDevice ? rdmIn >= (id.endsWith("#2") ? 6 : 5) : rdmIn == 0, qPrintable(QString::number(rdmIn)));
+    }
+}
+
+void TestDiscoveryRig::nodeWithLineDiscovery_data()
+{
+    QTest::addColumn<int>("lineDiscoveryMs");
+    QTest::addColumn<int>("flushes");   // the ArtTodControls the node receives
+    // The first flush alone; then flushes at 0, 1 s and 3 s, the last one
+    // restarting the line discovery, which ends at 6 s, before the 7 s repeat.
+    QTest::newRow("300 ms") << 300 << 1;
+    QTest::newRow("3 s") << 3000 << 3;
+}
+
+void TestDiscoveryRig::nodeWithLineDiscovery()
+{
+    // Each AtcFlush starts the node's discovery of its DMX line again; it
+    // sends its table only when the discovery ends.
+    QFETCH(int, lineDiscoveryMs);
+    QFETCH(int, flushes);
+    DebugLines log;
+    QJsonObject node = fixture("2.0.0.91", "7ff0:00000910", {"L1", "L2"}, 0);
+    node.insert("lineDiscoveryMs", lineDiscoveryMs);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node}}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    QVERIFY2(e.start({"2.0.0.91"}), NoPollReply);
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 30000);
+    QVERIFY2(log.lines().filter(" seconds for ").isEmpty(), qPrintable(log.lines().filter(" seconds for ").join('\n')));
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 1);
+    checkRecord(list.at(0), node, 2);
+
+    // The flushes as the node received them, and its table.
+    QStringList arrivals;
+    qint64 first = -1;
+    int received = 0;
+    for (const QJsonObject& entry : rig.journal()) {
+        const QString kind = entry.value("kind").toString();
+        const QString dir = entry.value("dir").toString();
+        const bool flush = dir == "in" && kind == "ArtTodControl";
+        if (!flush && !(dir == "out" && kind == "ArtTodData"))
+            continue;
+        const qint64 t = qint64(entry.value("t").toDouble());
+        if (first < 0)
+            first = t;
+        arrivals << QStringLiteral("%1 at %2 ms").arg(flush ? "ArtTodControl in" : "ArtTodData out").arg(t - first);
+        received += flush ? 1 : 0;
+    }
+    qInfo("line discovery of %d ms: %s", lineDiscoveryMs, qPrintable(arrivals.join(", ")));
+    QCOMPARE(received, flushes);
+    QCOMPARE(arrivals.size(), flushes + 1);
+    QVERIFY(arrivals.last().startsWith("ArtTodData out"));
+}
+
+void TestDiscoveryRig::manyBroadcastRepliesWhileBusy_data()
+{
+    QTest::addColumn<QString>("pollReply");
+    QTest::newRow("directed broadcast") << "broadcast";
+    QTest::newRow("limited broadcast") << "limited";
+}
+
+void TestDiscoveryRig::manyBroadcastRepliesWhileBusy()
+{
+    // 250 fixtures answer the poll by broadcast while the window's thread is
+    // busy for the whole poll window: every reply waits in the listener's
+    // socket, which must hold them all.
+    QFETCH(QString, pollReply);
+    DebugLines quiet(false);
+    constexpr int count = 250;
+    QJsonArray fixtures;
+    for (int i = 1; i <= count; ++i)
+        fixtures.append(QJsonObject{{"ip", QStringLiteral("2.0.1.%1").arg(i)},
+                                    {"mask", "255.0.0.0"},
+                                    {"pollReply", pollReply},
+                                    {"personalities", QJsonArray{QJsonObject{{"name", "Only"}, {"footprint", 1}}}}});
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", fixtures}}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    bool allSent = false;
+    e.engine.startDiscoveryProcess();
+    // Queued at the poll, so it runs before anything is read: the thread is
+    // held for the poll window and until every fixture has sent its reply.
+    QTimer::singleShot(0, &e.engine, [&] {
+        QElapsedTimer busy;
+        busy.start();
+        while (!allSent || busy.elapsed() < PollWindowMs) {
+            if (!allSent)
+                rig.waitJournal([&](const QList<QJsonObject>& journal) {
+                    allSent = journalEntries(journal, "out", "ArtPollReply").size() >= count;
+                    return allSent;
+                }, 30000);
+        }
+    });
+    // The first step names how many records the poll window left.
+    QTRY_VERIFY_WITH_TIMEOUT(!e.progress.isEmpty(), 60000);
+    QVERIFY(allSent);
+    const int records = e.progress.first().at(1).toInt();
+    e.engine.stopDiscovery();
+    qInfo("%s: %d of %d fixtures have a record", qPrintable(pollReply), records, count);
+    QCOMPARE(records, count);
+    QCOMPARE(e.list(0).size(), count);
 }
 
 CORVANE_TEST_MAIN_CORE(TestDiscoveryRig)

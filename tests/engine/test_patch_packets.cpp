@@ -225,18 +225,20 @@ void TestPatchPackets::artIpProg_data()
         << "2.0.0.10" << "0.0.0.0" << 0x00
         << hex("41 72 74 2d 4e 65 74 00 00 f8 00 0e 00 00 00 00 02 00 00 0a 00 00 00 00"
                " 19 36 ff ff ff ff 00 00 00 00");
-    QTest::newRow("program 0x96")
-        << "2.1.2.3" << "255.0.0.0" << 0x96
-        << hex("41 72 74 2d 4e 65 74 00 00 f8 00 0e 00 00 96 00 02 01 02 03 ff 00 00 00"
-               " 19 36 ff ff ff ff 00 00 00 00");
+    // Address and mask only (0x86): the gateway bytes are zero and bit 4 clear,
+    // so the node keeps its default gateway.
+    QTest::newRow("program address and mask")
+        << "2.1.2.3" << "255.0.0.0" << 0x86
+        << hex("41 72 74 2d 4e 65 74 00 00 f8 00 0e 00 00 86 00 02 01 02 03 ff 00 00 00"
+               " 19 36 00 00 00 00 00 00 00 00");
     QTest::newRow("reset 0xff")
         << "10.20.30.40" << "255.255.0.0" << 0xFF
         << hex("41 72 74 2d 4e 65 74 00 00 f8 00 0e 00 00 88 00 0a 14 1e 28 ff ff 00 00"
                " 19 36 ff ff ff ff 00 00 00 00");
     QTest::newRow("other mode programs")
         << "2.0.0.200" << "255.255.255.0" << 0x01
-        << hex("41 72 74 2d 4e 65 74 00 00 f8 00 0e 00 00 96 00 02 00 00 c8 ff ff ff 00"
-               " 19 36 ff ff ff ff 00 00 00 00");
+        << hex("41 72 74 2d 4e 65 74 00 00 f8 00 0e 00 00 86 00 02 00 00 c8 ff ff ff 00"
+               " 19 36 00 00 00 00 00 00 00 00");
 }
 
 void TestPatchPackets::artIpProg()

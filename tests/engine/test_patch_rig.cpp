@@ -20,6 +20,7 @@ private slots:
     void protocolAndMergeTexts();
     void laterPacketsCarryTheNewUniverseAndName();
     void nextSetterReachesTheNewAddress();
+    void newAddressKeepsTheGateway();
     void ipProgQueryIsAnswered();
     void refusedValuesSendNothing();
     void linesOfWrittenDatagrams_data();
@@ -310,6 +311,24 @@ void TestPatchRig::nextSetterReachesTheNewAddress()
     QVERIFY(patch.setFixtureNetwork(other, "2.0.0.12", "0.0.0.0", 0));
     QCOMPARE(other.ipAddress, QString("2.0.0.12"));
     QCOMPARE(other.subnetMask, QString("255.0.0.0"));
+}
+
+void TestPatchRig::newAddressKeepsTheGateway()
+{
+    // A node that follows the Command bits takes the gateway only with bit 4.
+    QVERIFY(rig.setState("2.0.0.13", QJsonObject{{"gateway", "2.0.0.254"}}));
+    DeviceInfo d = recordFor(rig.fixture("2.0.0.13"));
+    RdmPatch patch;
+    QVERIFY(patch.setFixtureNetwork(d, "2.0.0.63", "255.255.0.0", 0x86));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture("2.0.0.63").isEmpty(), 3000);
+    const QJsonObject f = rig.fixture("2.0.0.63");
+    QCOMPARE(f.value("mask").toString(), QString("255.255.0.0"));
+    QCOMPARE(f.value("gateway").toString(), QString("2.0.0.254"));
+    const QList<QJsonObject> in = arrivals(rig.journal(), "ArtIpProg");
+    QCOMPARE(in.size(), 1);
+    const QByteArray b = bytesOf(in.first());
+    QCOMPARE(int(quint8(b.at(14))), 0x86);
+    QCOMPARE(b.mid(26, 4), QByteArray(4, '\0'));
 }
 
 void TestPatchRig::ipProgQueryIsAnswered()

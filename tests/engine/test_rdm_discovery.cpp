@@ -16,6 +16,8 @@ private slots:
     void threeFixturesInUidOrder();
     void noFixture();
     void nodeWithoutRdmDevices();
+    void twoPortsOneAddress_data();
+    void twoPortsOneAddress();
     void lateRepliesAreNotCreditedTwice();
     void stopDuringThirdDescription();
     void restartAfterStopIgnoresLateReply();
@@ -23,6 +25,8 @@ private slots:
     void silentIpProgKeepsMaskAndGoesOn_data();
     void silentIpProgKeepsMaskAndGoesOn();
     void nodeThatNeverSendsItsTableIsTakenAsHavingNone();
+    void giveUpNoEarlierThanItsTime_data();
+    void giveUpNoEarlierThanItsTime();
     void rdmFallsSilentHalfway_data();
     void rdmFallsSilentHalfway();
     void repeatedPollRepliesWhileIdleLeaveOneRecord();
@@ -180,6 +184,51 @@ void TestRdmDiscovery::nodeWithoutRdmDevices()
     checkComplete(list.at(2), a);
 }
 
+void TestRdmDiscovery::twoPortsOneAddress_data()
+{
+    QTest::addColumn<bool>("deviceOnPort1");
+    QTest::newRow("a device behind each port") << true;
+    QTest::newRow("port 1 empty") << false;
+}
+
+void TestRdmDiscovery::twoPortsOneAddress()
+{
+    // A gateway answers the poll once per port: two records with one address.
+    QFETCH(bool, deviceOnPort1);
+    DebugLines log;
+    Harness h;
+    FakeFixture port1 = fixture("2.0.0.10", deviceOnPort1 ? "7a7000000011" : "", {"P1"});
+    port1.universe = 1;
+    port1.hasRdm = deviceOnPort1;
+    FakeFixture port2 = fixture("2.0.0.10", "7a7000000012", {"Q1", "Q2"});
+    port2.universe = 2;
+    port2.model = "Port 2 model";
+    h.net.fixtures = {port1, port2};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 10000);
+    QVERIFY(log.has("Discovery Complete1:"));
+    QVERIFY2(!log.hasPrefix("No ArtRdm reply received for 3 seconds"), qPrintable(log.lines().join('\n')));
+
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 2);
+    const DeviceInfo& first = list.at(0);
+    const DeviceInfo& second = list.at(1);
+    if (deviceOnPort1) {
+        checkComplete(first, port1);
+        QCOMPARE(first.universe, quint16(1));
+    } else {
+        QCOMPARE(first.uid, QString());
+        QCOMPARE(first.universe, quint16(1));
+    }
+    checkComplete(second, port2);
+    QCOMPARE(second.universe, quint16(2));
+    // Each port was asked for its own table once, and its device on its own universe.
+    QCOMPARE(h.net.count("todcontrol", port1.ip, -1, -1, 1), 1);
+    QCOMPARE(h.net.count("todcontrol", port1.ip, -1, -1, 2), 1);
+    QCOMPARE(h.net.count("rdm", port1.ip, -1, -1, 1), deviceOnPort1 ? 5 : 0);
+    QCOMPARE(h.net.count("rdm", port1.ip, -1, -1, 2), 6);
+}
+
 void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
 {
     DebugLines log;
@@ -194,9 +243,10 @@ void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
     QCOMPARE(list.size(), 2);
     checkComplete(list.at(0), slow);
     checkComplete(list.at(1), fast);
-    // Each request went out twice (the 50 ms repeat) and both answers came back.
+    // Each request went out twice (the 50 ms repeat) and both answers came
+    // back; the ArtTodControl, first repeated after 1 s, once.
     QCOMPARE(h.net.count("ipprog", slow.ip), 2);
-    QCOMPARE(h.net.count("todcontrol", slow.ip), 2);
+    QCOMPARE(h.net.count("todcontrol", slow.ip), 1);
     for (quint16 pid : {0x0060, 0x0080, 0xFFE2, 0xFFD5})
         QCOMPARE(h.net.count("rdm", slow.ip, pid), 2);
     for (int p = 1; p <= 3; ++p)
@@ -376,6 +426,71 @@ void TestRdmDiscovery::nodeThatNeverSendsItsTableIsTakenAsHavingNone()
     // Nothing more is asked of it afterwards.
     QTest::qWait(120);
     QCOMPARE(h.net.count("todcontrol", mute.ip), asked);
+}
+
+void TestRdmDiscovery::giveUpNoEarlierThanItsTime_data()
+{
+    QTest::addColumn<QString>("silentIn");   // the step the second fixture leaves unanswered
+    QTest::addColumn<int>("giveUpMs");
+    QTest::addColumn<QString>("giveUpLine");
+    QTest::newRow("ArtIpProg") << "ipprog" << 3000 << "No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.11\"";
+    QTest::newRow("ArtTodControl") << "todcontrol" << 10000
+                                   << "No ArtTodData reply received for 10 seconds for IP: \"2.0.0.11\"";
+    QTest::newRow("RDM") << "rdm" << 3000 << "No ArtRdm reply received for 3 seconds for device with IP: \"2.0.0.11\"";
+}
+
+void TestRdmDiscovery::giveUpNoEarlierThanItsTime()
+{
+    // Timers never fire early, so a lower bound cannot be flaky. Each time is
+    // taken from a moment before the unanswered request's first send (the
+    // send that led to it) to a moment after the give-up (the next send, or
+    // the list handed on).
+    QFETCH(QString, silentIn);
+    QFETCH(int, giveUpMs);
+    QFETCH(QString, giveUpLine);
+    DebugLines log;
+    Harness h;
+    const FakeFixture good = fixture("2.0.0.10", "7a7000000001", {"G1"});
+    FakeFixture silent = fixture("2.0.0.11", "7a7000000002", {"S1"});
+    silent.answersIpProg = silentIn != "ipprog";
+    silent.answersTodControl = silentIn != "todcontrol";
+    if (silentIn == "rdm")
+        silent.silentPids = {0x0080};
+    h.net.fixtures = {good, silent};
+    QElapsedTimer clock;
+    qint64 before = -1;   // the last send that came before the unanswered request
+    qint64 after = -1;    // the first sign of the give-up
+    bool asked = false;
+    QList<qint64> sends;  // of the unanswered request
+    h.net.onSend = [&](const SentRequest& r) {
+        const bool toSilent = r.to == silent.ip;
+        const bool unanswered = toSilent && r.kind == silentIn && (silentIn != "rdm" || r.pid == 0x0080);
+        if (unanswered) {
+            asked = true;
+            sends << clock.elapsed();
+        } else if (!asked)
+            before = clock.elapsed();
+        else if (after < 0)
+            after = clock.elapsed();
+    };
+    QObject::connect(&h.engine, &RdmDiscovery::devicesDiscovered, &h.engine, [&] {
+        if (after < 0)
+            after = clock.elapsed();
+    });
+    clock.start();
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 30000);
+    QVERIFY2(log.hasPrefix(giveUpLine), qPrintable(log.lines().filter("seconds").join('\n')));
+    QVERIFY(before >= 0 && after >= 0);
+    qInfo("%s: %lld ms from the send before it to the give-up", qPrintable(silentIn), after - before);
+    QVERIFY2(after - before >= giveUpMs, qPrintable(QString::number(after - before)));
+    if (silentIn != "todcontrol")
+        return;
+    // Each AtcFlush restarts the node's line discovery: repeated after 1 s,
+    // then 2 s, then 4 s, so four in the 10 s, none within the first second.
+    QCOMPARE(sends.size(), 4);
+    for (int i = 1; i < sends.size(); ++i)
+        QVERIFY2(sends.at(i) - sends.at(i - 1) >= 1000 << (i - 1), qPrintable(QString::number(sends.at(i) - sends.at(i - 1))));
 }
 
 void TestRdmDiscovery::rdmFallsSilentHalfway_data()

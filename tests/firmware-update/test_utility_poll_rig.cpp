@@ -1,4 +1,5 @@
 // The utility's main flow and fixture poll against the simulator, inside the rig.
+#include "process-pause.h"
 #include "test-main.h"
 #include "utility-rig.h"
 
@@ -30,6 +31,8 @@ private slots:
     void limitedBroadcastReplyFound();
     void limitedBroadcastFromAnotherNetworkIgnored();
     void pollBoundedUnderFlood();
+    void manyBroadcastRepliesWhileHeld_data();
+    void manyBroadcastRepliesWhileHeld();
     void destinationStopsAtFirstFixture();
     void unknownSourceAddress();
     void multipleWithoutMulti();
@@ -360,6 +363,51 @@ void TestUtilityPollRig::pollBoundedUnderFlood()
     const int frames = floodFramesAfterLast(journal, "ArtPoll");
     qInfo("%d flood frames after the poll", frames);
     QVERIFY2(frames > 0, "no flood while the poll ran");
+}
+
+void TestUtilityPollRig::manyBroadcastRepliesWhileHeld_data()
+{
+    QTest::addColumn<QString>("pollReply");
+    QTest::newRow("directed broadcast") << "broadcast";
+    QTest::newRow("limited broadcast") << "limited";
+}
+
+void TestUtilityPollRig::manyBroadcastRepliesWhileHeld()
+{
+    // 250 fixtures answer the poll by broadcast while the utility is held
+    // still (a busy machine): every reply waits in its listener, which must
+    // hold them all.
+    QFETCH(QString, pollReply);
+    constexpr int count = 250;
+    QList<QJsonObject> fixtures;
+    for (int i = 1; i <= count; ++i) {
+        QJsonObject f = simFixture(QStringLiteral("2.0.1.%1").arg(i));
+        f.insert("pollReply", pollReply);
+        // Later than it takes to hold the utility once its poll has arrived.
+        f.insert("replyDelayMs", 300);
+        fixtures << f;
+    }
+    QVERIFY2(loadFixtures(rig, fixtures), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    QProcess p;
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), QStringList{});
+    QVERIFY(p.waitForStarted(10000));
+    bool polled = false;
+    rig.waitJournal([](const QList<QJsonObject>& j) { return !journalEntries(j, "in", "ArtPoll").isEmpty(); },
+                    30000, &polled);
+    QVERIFY(polled);
+    QVERIFY(processpause::pause(p.processId()));
+    bool allSent = false;
+    rig.waitJournal([&](const QList<QJsonObject>& j) { return journalEntries(j, "out", "ArtPollReply").size() >= count; },
+                    30000, &allSent);
+    QVERIFY(processpause::resume(p.processId()));
+    QVERIFY(allSent);
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    const int reported = int(out.count("Fixture detected:\n"));
+    qInfo("%s: %d of %d fixtures reported", qPrintable(pollReply), reported, count);
+    QCOMPARE(reported, count);
 }
 
 void TestUtilityPollRig::destinationStopsAtFirstFixture()

@@ -34,7 +34,7 @@ QList<QJsonObject> arrivals(const QList<QJsonObject>& journal, const QString& fi
 
 QByteArray bytesOf(const QJsonObject& entry) { return QByteArray::fromHex(entry.value("hex").toString().toLatin1()); }
 
-// "ArtAddress 0x60", "ArtRdm 0x00f0", "ArtIpProg 0x96": kind and what it asks for.
+// "ArtAddress 0x60", "ArtRdm 0x00f0", "ArtIpProg 0x86": kind and what it asks for.
 QString describe(const QJsonObject& entry)
 {
     const QString kind = entry.value("kind").toString();
@@ -208,7 +208,7 @@ void TestApplyRig::allNineKindsInOneRow()
     const QList<QJsonObject> in = arrivals(rig.journal(), "2.0.0.10");
     QCOMPARE(describeAll(in), (QStringList{"ArtAddress 0x00", "ArtAddress 0x00", "ArtAddress 0x70", "ArtAddress 0x10",
                                            "ArtRdm 0x00f0", "ArtRdm 0xffe2", "ArtRdm 0xffd5", "ArtRdm 0x00e0",
-                                           "ArtIpProg 0x96"}));
+                                           "ArtIpProg 0x86"}));
     for (const QJsonObject& e : in)
         QCOMPARE(e.value("dst").toString(), QStringLiteral("2.0.0.10:6454"));
     QCOMPARE(arrivals(rig.journal(), QString()).size(), in.size());
@@ -257,7 +257,7 @@ void TestApplyRig::maskAloneReachesTheFixture()
     applyAndWait(a);
     settle();
 
-    QCOMPARE(describeAll(arrivals(rig.journal(), QString())), QStringList{"ArtIpProg 0x96"});
+    QCOMPARE(describeAll(arrivals(rig.journal(), QString())), QStringList{"ArtIpProg 0x86"});
     const QJsonObject f = rig.fixture("2.0.0.11");
     QCOMPARE(f.value("ip").toString(), QStringLiteral("2.0.0.11"));
     QCOMPARE(f.value("mask").toString(), QStringLiteral("255.255.0.0"));

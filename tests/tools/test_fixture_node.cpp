@@ -90,6 +90,38 @@ private slots:
         QVERIFY(note.contains(QLatin1String("length")));
     }
 
+    void ipProgFollowsCommandBits_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("gateway");
+        // ProgIp 2.0.0.99, ProgSm 255.255.0.0, ProgDg 2.0.0.1 in every request.
+        QTest::newRow("0x96: address, mask, gateway") << 0x96 << "2.0.0.99" << "255.255.0.0" << "2.0.0.1";
+        QTest::newRow("0x86: address and mask, gateway kept") << 0x86 << "2.0.0.99" << "255.255.0.0" << "2.0.0.254";
+        QTest::newRow("0x90: gateway only") << 0x90 << "2.0.0.10" << "255.0.0.0" << "2.0.0.1";
+        QTest::newRow("0x16: no enable bit, nothing") << 0x16 << "2.0.0.10" << "255.0.0.0" << "2.0.0.254";
+        QTest::newRow("0x00: query") << 0x00 << "2.0.0.10" << "255.0.0.0" << "2.0.0.254";
+    }
+    void ipProgFollowsCommandBits()
+    {
+        QFETCH(int, command);
+        NodeState n = node();
+        n.gateway = *parseIp("2.0.0.254");
+        QByteArray d = hx("4172742d4e657400 00f8 000e 0000 00 00 02000063 ffff0000 1936 02000001 00000000");
+        d[14] = char(command);
+        QString note;
+        const auto reply = handleIpProg(n, d, &note);
+        QVERIFY(reply.has_value());
+        QTEST(ipText(n.ip), "ip");
+        QTEST(ipText(n.mask), "mask");
+        QTEST(ipText(n.gateway), "gateway");
+        // The reply reports the gateway it now has.
+        QCOMPARE(ipText(quint32(quint8(reply->at(28))) << 24 | quint32(quint8(reply->at(29))) << 16
+                        | quint32(quint8(reply->at(30))) << 8 | quint8(reply->at(31))),
+                 ipText(n.gateway));
+    }
+
     void rigFieldsRefused_data()
     {
         QTest::addColumn<QJsonObject>("fixture");

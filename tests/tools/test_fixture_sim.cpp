@@ -757,6 +757,129 @@ private slots:
         QCOMPARE(got[0].senderAddress(), QHostAddress(QStringLiteral("2.0.0.31")));
     }
 
+    void twoPortNode_data()
+    {
+        QTest::addColumn<bool>("deviceOnPort1");
+        QTest::newRow("a device behind each port") << true;
+        QTest::newRow("port 1 empty") << false;
+    }
+    void twoPortNode()
+    {
+        // Two entries with one address: ports 1 and 2 of one node.
+        QFETCH(bool, deviceOnPort1);
+        const QJsonObject port1{{"ip", "2.0.0.20"}, {"bindIndex", 1}, {"portAddress", 1}, {"uid", "7ff0:00000201"},
+                                {"shortName", "Port 1"}, {"rdmDevices", deviceOnPort1}, {"gateway", "2.0.0.254"}};
+        const QJsonObject port2{{"ip", "2.0.0.20"}, {"bindIndex", 2}, {"portAddress", 2}, {"uid", "7ff0:00000202"},
+                                {"shortName", "Port 2"}};
+        QVERIFY2(rig.loadJson({{"fixtures", QJsonArray{port1, port2}}}), qPrintable(rig.lastError()));
+        const QJsonArray state = rig.state()["fixtures"].toArray();
+        QCOMPARE(state.size(), 2);
+        QCOMPARE(state.at(0)["id"].toString(), QStringLiteral("2.0.0.20"));
+        QCOMPARE(state.at(1)["id"].toString(), QStringLiteral("2.0.0.20#2"));
+        // The node's network settings are its first port's.
+        QCOMPARE(state.at(1)["gateway"].toString(), QStringLiteral("2.0.0.254"));
+
+        // One ArtPollReply per port, each with its BindIndex and Port-Address.
+        send(poll30(), QStringLiteral("2.0.0.20"));
+        const auto replies = receive(2);
+        QCOMPARE(replies.size(), 2);
+        QList<int> binds;
+        for (const QNetworkDatagram& r : replies) {
+            QCOMPARE(r.senderAddress(), QHostAddress(QStringLiteral("2.0.0.20")));
+            const QByteArray d = r.data();
+            const int bind = quint8(d.at(211));
+            binds << bind;
+            QCOMPARE(int(quint8(d.at(190))), bind);   // Universe = the port's Port-Address here
+            QCOMPARE(d.mid(26, 6), QByteArray(bind == 1 ? "Port 1" : "Port 2"));
+        }
+        std::sort(binds.begin(), binds.end());
+        QCOMPARE(binds, (QList<int>{1, 2}));
+
+        // AtcFlush for each Port-Address: only that port answers, with its own table.
+        for (int port : {1, 2}) {
+            QByteArray flush = hx("4172742d4e657400 0082 000e 000000000000000000 00 01 00");
+            flush[23] = char(port);
+            send(flush, QStringLiteral("2.0.0.20"));
+            const auto got = receive(1);
+            QCOMPARE(got.size(), 1);
+            const QByteArray t = got[0].data();
+            QCOMPARE(int(quint8(t.at(20))), port);    // BindIndex
+            QCOMPARE(int(quint8(t.at(23))), port);    // Address
+            if (port == 1 && !deviceOnPort1) {
+                QCOMPARE(t.size(), 28);
+                continue;
+            }
+            QCOMPARE(t.mid(28).toHex(), port == 1 ? QByteArray("7ff000000201") : QByteArray("7ff000000202"));
+            QCOMPARE(receiveNone().size(), 0);
+        }
+
+        // RDM to port 2's device on Port-Address 2 is answered; on Port-Address 1 it is not.
+        auto getInfo = [](int portAddress) {
+            QByteArray d = hx(kGetDeviceInfo);
+            d[23] = char(portAddress);
+            d.replace(26, 6, hx("7ff000000202"));
+            quint32 sum = 0xCC;
+            for (int i = 24; i < d.size() - 2; ++i)
+                sum += quint8(d.at(i));
+            d[d.size() - 2] = char((sum >> 8) & 0xFF);
+            d[d.size() - 1] = char(sum & 0xFF);
+            return d;
+        };
+        send(getInfo(1), QStringLiteral("2.0.0.20"));
+        QCOMPARE(receiveNone().size(), 0);
+        send(getInfo(2), QStringLiteral("2.0.0.20"));
+        const auto info = receive(1);
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info[0].data().mid(32, 6).toHex(), QByteArray("7ff000000202"));
+
+        // ArtIpProg is the node's: one answer, and both ports move.
+        send(hx("4172742d4e657400 00f8 000e 0000 86 00 02000021 ffff0000 1936 00000000 00000000"),
+             QStringLiteral("2.0.0.20"));
+        QCOMPARE(receive(1).size(), 1);
+        QCOMPARE(receiveNone().size(), 0);
+        QCOMPARE(rig.fixture("2.0.0.20#2")["ip"].toString(), QStringLiteral("2.0.0.33"));
+        QCOMPARE(rig.fixture("2.0.0.33")["id"].toString(), QStringLiteral("2.0.0.20"));
+        QCOMPARE(rig.fixture("2.0.0.33")["gateway"].toString(), QStringLiteral("2.0.0.254"));
+
+        // ArtAddress picks its port by BindIndex.
+        QByteArray address = artHeader(0x00, 0x60) + hx("7f 02") + QByteArray("Renamed").leftJustified(18, '\0')
+                             + QByteArray(64, '\0') + hx("7f7f7f7f 7f7f7f7f 7f 01 00");
+        send(address, QStringLiteral("2.0.0.33"));
+        QCOMPARE(receive(1).size(), 1);
+        QCOMPARE(rig.fixture("2.0.0.20#2")["shortName"].toString(), QStringLiteral("Renamed"));
+        QCOMPARE(rig.fixture("2.0.0.20")["shortName"].toString(), QStringLiteral("Port 1"));
+        // A further port's network settings are set on the first port.
+        QVERIFY(!rig.setState("2.0.0.20#2", {{"mask", "255.0.0.0"}}));
+    }
+
+    void lineDiscoveryRestartedByFlush()
+    {
+        // AtcFlush starts a 300 ms discovery of the line, and a second flush
+        // starts it again: one table, sent after both.
+        QVERIFY(rig.setState(QString::fromLatin1(kFixture), {{"lineDiscoveryMs", 300}}));
+        rig.clearJournal();
+        const QByteArray flush = hx("4172742d4e657400 0082 000e 000000000000000000 00 01 00");
+        send(flush);
+        send(flush);
+        const auto got = receive(1);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].data().mid(28).toHex(), QByteArray("7ff00000000a"));
+        QCOMPARE(receiveNone().size(), 0);
+        QStringList order;
+        for (const QJsonObject& e : rig.journal()) {
+            const QString kind = e["kind"].toString();
+            if (kind == "ArtTodControl")
+                order << e["note"].toString();
+            else if (kind == "ArtTodData" && e["dir"].toString() == "out")
+                order << "ArtTodData out";
+        }
+        QCOMPARE(order, (QStringList{"AtcFlush; line discovery of 300 ms started",
+                                     "AtcFlush; line discovery of 300 ms restarted", "ArtTodData out"}));
+        // An ArtTodRequest is answered at once, from the table as it stands.
+        send(hx("4172742d4e657400 0080 000e 0000 00000000000000 00 00 01 00"));
+        QCOMPARE(receive(1).size(), 1);
+    }
+
     void badControlRequests_data()
     {
         QTest::addColumn<QJsonObject>("request");
@@ -766,6 +889,8 @@ private slots:
         QTest::newRow("unknown fault key") << QJsonObject{{"cmd", "setFault"}, {"ip", "2.0.0.10"}, {"fault", QJsonObject{{"dorp", true}}}};
         QTest::newRow("no such fixture") << QJsonObject{{"cmd", "fixture"}, {"ip", "2.0.0.11"}};
         QTest::newRow("start address out of range") << QJsonObject{{"cmd", "setState"}, {"ip", "2.0.0.10"}, {"state", QJsonObject{{"startAddress", 513}}}};
+        QTest::newRow("port given twice") << QJsonObject{{"cmd", "load"}, {"rig", QJsonObject{{"fixtures", QJsonArray{QJsonObject{{"ip", "2.0.0.10"}, {"bindIndex", 2}}, QJsonObject{{"ip", "2.0.0.10"}, {"bindIndex", 2}}}}}}};
+        QTest::newRow("BindIndex after loading") << QJsonObject{{"cmd", "setState"}, {"ip", "2.0.0.10"}, {"state", QJsonObject{{"bindIndex", 2}}}};
     }
     void badControlRequests()
     {

@@ -292,6 +292,12 @@ bool applyJsonToNode(NodeState& n, const QJsonObject& o, QString* error)
             n.rdmDelayMaxMs = int(x);
         } else if (k == QLatin1String("ipProg")) {
             if (!boolField(&n.ipProg)) return false;
+        } else if (k == QLatin1String("bindIndex")) {
+            if (!num(1, 255)) return false;
+            n.bindIndex = quint8(x);
+        } else if (k == QLatin1String("lineDiscoveryMs")) {
+            if (!num(0, 60000)) return false;
+            n.lineDiscoveryMs = int(x);
         } else {
             return fail(k, QStringLiteral("unknown fixture field"));
         }
@@ -385,6 +391,8 @@ QJsonObject nodeToJson(const NodeState& n)
         {QStringLiteral("rdmDelayMs"), n.rdmDelayMs},
         {QStringLiteral("rdmDelayMaxMs"), n.rdmDelayMaxMs},
         {QStringLiteral("ipProg"), n.ipProg},
+        {QStringLiteral("bindIndex"), n.bindIndex},
+        {QStringLiteral("lineDiscoveryMs"), n.lineDiscoveryMs},
         {QStringLiteral("firmwareBytes"), n.lastFirmware.size()},
         {QStringLiteral("uploadActive"), n.upload.active},
         {QStringLiteral("uploadBlocks"), n.upload.blocks},
@@ -461,7 +469,7 @@ QByteArray buildPollReply(const NodeState& n)
     d[200] = 0; // StNode
     d.replace(201, 6, n.mac);
     putBe32(d, 207, n.ip); // BindIp: the root device
-    d[211] = 1;            // BindIndex
+    d[211] = char(n.bindIndex);
     // Status2: 15-bit Port-Address, switchable between Art-Net and sACN.
     d[212] = char(0x08 | 0x10);
     d[213] = 0;
@@ -493,7 +501,7 @@ QByteArray buildTodData(const NodeState& n, bool withDevice)
         d[i] = 0;
     d[12] = 0x01; // RDM 1.0
     d[13] = 1;    // physical port 1
-    d[20] = 1;    // BindIndex
+    d[20] = char(n.bindIndex);
     d[21] = char(n.net & 0x7F);
     d[22] = 0x00; // TodFull
     d[23] = char((n.subNet & 0x0F) << 4 | (n.universe & 0x0F));

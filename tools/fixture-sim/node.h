@@ -1,6 +1,6 @@
 #pragma once
 
-// State of one simulated Art-Net node with one RDM responder behind it, and
+// State of one simulated Art-Net node port with one RDM responder behind it, and
 // the pure packet functions that answer what a controller sends to it. Written
 // from the Art-Net 4 and ANSI E1.20 documents only; shares no code with the
 // product, so that a misreading there cannot hide behind the same one here.
@@ -112,6 +112,12 @@ struct NodeState {
     int rdmDelayMs = 0;         // fixed delay of every RDM answer (the time a DMX line takes)
     int rdmDelayMaxMs = 0;      // random delay up to this on top, at most 1000
     bool ipProg = true;         // false: ArtIpProg is neither answered nor applied
+    // Ports of one node share its address; each answers the poll on its own
+    // with this BindIndex (1 = the node's first port, which owns the network settings).
+    quint8 bindIndex = 1;
+    // AtcFlush starts a discovery of the DMX line that takes this long (a new
+    // flush starts it again); the ArtTodData follows at its end. 0: at once.
+    int lineDiscoveryMs = 0;
     QByteArray lastFirmware;
     FirmwareSession upload;
 

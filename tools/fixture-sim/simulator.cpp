@@ -229,9 +229,50 @@ QUdpSocket* Simulator::socketFor(quint32 ip, QString* error)
 Fixture* Simulator::byIp(quint32 ip) const
 {
     for (Fixture* f : m_fixtures)
-        if (f->n.ip == ip)
+        if (!f->root && f->n.ip == ip)
             return f;
     return nullptr;
+}
+
+QList<Fixture*> Simulator::portsOf(Fixture* f) const
+{
+    Fixture* root = rootOf(f);
+    QList<Fixture*> ports{root};
+    for (Fixture* g : m_fixtures)
+        if (g->root == root)
+            ports << g;
+    return ports;
+}
+
+void Simulator::syncPorts(Fixture* root)
+{
+    for (Fixture* p : portsOf(root)) {
+        if (p == root)
+            continue;
+        const QJsonObject before = nodeToJson(p->n);
+        p->n.ip = root->n.ip;
+        p->n.mask = root->n.mask;
+        p->n.gateway = root->n.gateway;
+        p->n.defaultIp = root->n.defaultIp;
+        p->n.defaultMask = root->n.defaultMask;
+        p->n.defaultGateway = root->n.defaultGateway;
+        journalState(p, before);
+    }
+}
+
+void Simulator::startLineDiscovery(Fixture* f, const std::function<void()>& end)
+{
+    if (!f->lineDiscovery) {
+        f->lineDiscovery = new QTimer(f);
+        f->lineDiscovery->setSingleShot(true);
+        f->lineDiscovery->setTimerType(Qt::PreciseTimer);
+        connect(f->lineDiscovery, &QTimer::timeout, f, [f] {
+            if (f->lineDiscoveryEnd)
+                f->lineDiscoveryEnd();
+        });
+    }
+    f->lineDiscoveryEnd = end;
+    f->lineDiscovery->start(f->n.lineDiscoveryMs);
 }
 
 QList<Fixture*> Simulator::select(const QString& ip) const
@@ -239,9 +280,7 @@ QList<Fixture*> Simulator::select(const QString& ip) const
     if (ip == QLatin1String("*"))
         return m_fixtures;
     const auto a = parseIp(ip);
-    if (!a)
-        return {};
-    Fixture* f = byIp(*a);
+    Fixture* f = a ? byIp(*a) : nullptr;
     if (!f) {
         for (Fixture* g : m_fixtures)
             if (g->id == ip)
@@ -268,6 +307,7 @@ bool Simulator::load(const QJsonObject& rig, QString* error)
     const QJsonArray list = rig.value(QStringLiteral("fixtures")).toArray();
     QList<NodeState> nodes;
     QSet<quint32> ips;
+    QSet<QPair<quint32, int>> ports;
     for (int i = 0; i < list.size(); ++i) {
         QJsonObject o = defaults;
         QJsonObject item = list.at(i).toObject();
@@ -289,10 +329,12 @@ bool Simulator::load(const QJsonObject& rig, QString* error)
             *error = QStringLiteral("fixture %1: %2").arg(i).arg(why);
             return false;
         }
-        if (ips.contains(n->ip)) {
+        // Entries with one address are the ports of one node, told apart by BindIndex.
+        if (ports.contains({n->ip, n->bindIndex})) {
             *error = QStringLiteral("fixture %1: address %2 used twice").arg(i).arg(ipText(n->ip));
             return false;
         }
+        ports.insert({n->ip, n->bindIndex});
         ips.insert(n->ip);
         nodes.append(*n);
     }
@@ -317,8 +359,22 @@ bool Simulator::load(const QJsonObject& rig, QString* error)
     for (const NodeState& n : nodes) {
         auto* f = new Fixture(this);
         f->n = n;
-        f->id = ipText(n.ip);
         m_fixtures.append(f);
+    }
+    // The port with the lowest BindIndex is the node's first: it owns the
+    // socket and the network settings.
+    for (Fixture* f : std::as_const(m_fixtures)) {
+        for (Fixture* g : std::as_const(m_fixtures))
+            if (g->n.ip == f->n.ip && g->n.bindIndex < rootOf(f)->n.bindIndex)
+                f->root = g;
+        if (f->root == f)
+            f->root = nullptr;
+        f->id = f->root ? QStringLiteral("%1#%2").arg(ipText(f->n.ip)).arg(f->n.bindIndex) : ipText(f->n.ip);
+    }
+    for (Fixture* f : std::as_const(m_fixtures)) {
+        if (f->root)
+            continue;
+        syncPorts(f);
         if (!rebind(f, error))
             return false;
     }
@@ -344,7 +400,8 @@ void Simulator::readSocket(QUdpSocket* s, Fixture* owner)
         if (byIp(src) || m_extra.contains(src))
             continue;
         if (owner) {
-            handle(owner, dg);
+            for (Fixture* port : portsOf(owner))
+                handle(port, dg);
             continue;
         }
         const QHostAddress dstAddr = dg.destinationAddress();
@@ -354,7 +411,8 @@ void Simulator::readSocket(QUdpSocket* s, Fixture* owner)
             for (Fixture* f : all)
                 handle(f, dg);
         } else if (Fixture* f = byIp(dst)) {
-            handle(f, dg);
+            for (Fixture* port : portsOf(f))
+                handle(port, dg);
         } else {
             QJsonObject e = datagramEntry(QStringLiteral("in"), nullptr, src, quint16(dg.senderPort()), dst,
                                           quint16(dg.destinationPort()), dg.data());
@@ -476,15 +534,37 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
         }
         break;
     case OpIpProg:
-        if (f->n.ipProg)
+        if (f->root)
+            note = QStringLiteral("for the node's first port");
+        else if (f->n.ipProg)
             reply = handleIpProg(f->n, d, &note);
         else
             note = QStringLiteral("ArtIpProg not supported");
         break;
-    case OpAddress: reply = handleAddress(f->n, d, &note); break;
+    case OpAddress: {
+        // BindIndex picks the port; 0 is taken as the first.
+        const int bind = d.size() > 13 ? qMax(1, int(quint8(d.at(13)))) : 1;
+        if (bind != f->n.bindIndex)
+            note = QStringLiteral("for BindIndex %1").arg(bind);
+        else
+            reply = handleAddress(f->n, d, &note);
+        break;
+    }
     case OpTodControl:
         reply = handleTodControl(f->n, d, f->n.rdmDevices && !emptyTod, &note);
         replyTo = replyDestination(f->n.todDataReplyTo, f->n, src);
+        if (reply && f->n.lineDiscoveryMs > 0) {
+            // The table follows once the line has been discovered; a flush
+            // meanwhile starts the discovery again.
+            note += QStringLiteral("; line discovery of %1 ms %2")
+                        .arg(f->n.lineDiscoveryMs)
+                        .arg(f->lineDiscovery && f->lineDiscovery->isActive() ? QStringLiteral("restarted")
+                                                                               : QStringLiteral("started"));
+            const QByteArray table = *reply;
+            const quint32 to = replyTo;
+            startLineDiscovery(f, [this, f, ctx, table, to, preApplied] { deliver(f, ctx, table, to, 0, preApplied); });
+            reply.reset();
+        }
         break;
     case OpTodRequest:
         reply = handleTodRequest(f->n, d, f->n.rdmDevices && !emptyTod, &note);
@@ -500,6 +580,10 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
             delay += int(QRandomGenerator::global()->bounded(f->n.rdmDelayMaxMs + 1));
         break;
     case OpFirmwareMaster: {
+        if (f->root) {
+            note = QStringLiteral("for the node's first port");
+            break;
+        }
         const QByteArray keepFirmware = f->n.lastFirmware;
         const quint8 ma = f->n.versionMajor, mi = f->n.versionMinor, pa = f->n.versionPatch;
         if (auto t = handleFirmware(f->n, d, &note)) {
@@ -541,6 +625,9 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
     if (reply)
         deliver(f, ctx, *reply, replyTo, delay, preApplied);
 
+    if (f->root)
+        return;
+    syncPorts(f);
     if (f->n.ip != f->boundIp) {
         QString why;
         if (!rebind(f, &why))
@@ -653,8 +740,8 @@ void Simulator::deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 ds
 void Simulator::sendNow(Fixture* f, const QByteArray& bytes, quint32 dst, std::optional<quint32> from, const QString& faultNote)
 {
     QString why;
-    QUdpSocket* s = from ? socketFor(*from, &why) : f->socket;
-    const quint32 srcIp = from ? *from : f->boundIp;
+    QUdpSocket* s = from ? socketFor(*from, &why) : rootOf(f)->socket;
+    const quint32 srcIp = from ? *from : rootOf(f)->boundIp;
     QJsonObject e = datagramEntry(QStringLiteral("out"), f, srcIp, kPort, dst, kPort, bytes);
     if (!faultNote.isEmpty())
         e.insert(QStringLiteral("fault"), faultNote);
@@ -918,14 +1005,27 @@ QJsonObject Simulator::handleControl(const QJsonObject& req)
         const QList<Fixture*> fs = select(req.value(QStringLiteral("ip")).toString());
         if (fs.isEmpty())
             return fail(QStringLiteral("no fixture at %1").arg(req.value(QStringLiteral("ip")).toString()));
+        const QJsonObject fields = req.value(QStringLiteral("state")).toObject();
+        static const QStringList network = {QStringLiteral("ip"), QStringLiteral("mask"), QStringLiteral("gateway"),
+                                            QStringLiteral("defaultIp"), QStringLiteral("defaultMask"),
+                                            QStringLiteral("defaultGateway")};
+        if (fields.contains(QStringLiteral("bindIndex")))
+            return fail(QStringLiteral("bindIndex: given only when the rig is loaded"));
+        for (Fixture* f : fs)
+            for (const QString& k : network)
+                if (f->root && fields.contains(k))
+                    return fail(QStringLiteral("%1: set on the node's first port, %2").arg(k, f->root->id));
         for (Fixture* f : fs) {
             const QJsonObject before = nodeToJson(f->n);
             NodeState n = f->n;
             QString why;
-            if (!applyJsonToNode(n, req.value(QStringLiteral("state")).toObject(), &why))
+            if (!applyJsonToNode(n, fields, &why))
                 return fail(why);
             f->n = n;
             journalState(f, before);
+            if (f->root)
+                continue;
+            syncPorts(f);
             if (f->n.ip != f->boundIp && !rebind(f, &why))
                 return fail(why);
         }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -49,12 +50,15 @@ class Fixture : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
-    QString id;               // its address when loaded: stable across address changes
+    QString id;               // its address when loaded ("a.b.c.d#k" for port k > 1 of a node): stable across address changes
     NodeState n;
+    Fixture* root = nullptr;  // the node's first port, which owns the socket; null for that port itself
     QUdpSocket* socket = nullptr;
     quint32 boundIp = 0;
     QList<Fault> faults;
     QList<QTimer*> unsolicited;
+    QTimer* lineDiscovery = nullptr;          // running while the DMX line is discovered
+    std::function<void()> lineDiscoveryEnd;   // sends the table when it ends
 };
 
 class Simulator : public QObject
@@ -83,6 +87,12 @@ private:
     };
 
     void readSocket(QUdpSocket* s, Fixture* owner);
+    // The node's ports (its first port first) and that first port.
+    QList<Fixture*> portsOf(Fixture* f) const;
+    Fixture* rootOf(Fixture* f) const { return f->root ? f->root : f; }
+    // Network settings belong to the node: its other ports follow its first.
+    void syncPorts(Fixture* root);
+    void startLineDiscovery(Fixture* f, const std::function<void()>& end);
     void drainAll();
     void handle(Fixture* f, const QNetworkDatagram& dg);
     void deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 dst, int delayMs, const QSet<int>& preApplied);
