@@ -1,69 +1,43 @@
 #include "rdm-identify.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QSet>
-#include <QTableWidget>
 #include <QTimer>
 
 #include "patch-packets.h"
-#include "rdm-columns.h"
 #include "rdm-patch.h"
-#include "rdm-table-roles.h"
 
 // Debug lines in this file are read by tests and by people reading the log:
 // keep them word for word.
 
 namespace {
 
-struct RowItems {
-    QTableWidgetItem* name;
-    QTableWidgetItem* ip;
-    QTableWidgetItem* uid;
-    QTableWidgetItem* universe;
-    QTableWidgetItem* shortName;
-};
-
-bool takeRowItems(QTableWidget* table, int row, RowItems* items)
+bool skipped(const IdentifyRow& row)
 {
-    items->name = table->item(row, col(RdmColumn::Name));
-    items->ip = table->item(row, col(RdmColumn::Ip));
-    items->uid = table->item(row, col(RdmColumn::Uid));
-    items->universe = table->item(row, col(RdmColumn::Universe));
-    items->shortName = table->item(row, col(RdmColumn::ShortName));
-    if (!(items->name && items->ip && items->uid && items->universe && items->shortName)) {
-        qDebug() << "Skipping row" << row << "due to missing data.";
+    switch (row.skip) {
+    case IdentifyRow::Skip::No:
         return false;
-    }
-    if (items->ip->data(FixtureResetRole).toBool()) {
-        qDebug() << "Skipping row" << row << "whose fixture was reset to its default network settings.";
-        return false;
+    case IdentifyRow::Skip::MissingData:
+        qDebug() << "Skipping row" << row.row << "due to missing data.";
+        return true;
+    case IdentifyRow::Skip::FixtureReset:
+        qDebug() << "Skipping row" << row.row << "whose fixture was reset to its default network settings.";
+        return true;
     }
     return true;
 }
 
-// The fixture's current address: the IP cell may hold an edit not yet applied.
-QString currentAddress(const QTableWidgetItem* ip)
-{
-    const QString address = ip->data(CurrentAddressRole).toString();
-    return address.isEmpty() ? ip->text() : address;
-}
-
-DeviceInfo recordFromRow(const RowItems& items)
+DeviceInfo recordOf(const IdentifyRow& row)
 {
     DeviceInfo d = createBlankDeviceInfo();
-    d.uid = items.uid->text();
-    d.ipAddress = currentAddress(items.ip);
-    bool ok = false;
-    const int universe = items.universe->text().toInt(&ok, 10);
-    d.universe = ok ? quint16(universe & 0xFFFF) : 0;
-    d.longName = items.name->text();
-    d.shortName = items.shortName->text();
+    d.uid = row.uid;
+    d.ipAddress = row.address;
+    d.universe = row.universe;
     return d;
 }
 
 // Only the indication is switched: the packet leaves universe and names as
-// the fixture has them, whatever the cells hold.
+// the fixture has them.
 void sendIndication(const DeviceInfo& device, uchar command)
 {
     RdmPatch patch;
@@ -75,65 +49,59 @@ void sendIndication(const DeviceInfo& device, uchar command)
 RdmIdentify::RdmIdentify(QObject* parent) : QObject(parent) {}
 RdmIdentify::~RdmIdentify() = default;
 
-void RdmIdentify::identifyFixtures(QUdpSocket*, QTableWidget* table)
+void RdmIdentify::identifyFixtures(QUdpSocket*, const QList<IdentifyRow>& rows)
 {
     // Fixtures just set to locate must not be set back by an earlier switch-off.
     ++identifyGeneration;
     pendingTurnOffs = 0;
-    if (!table)
-        return;
 
     QSet<int> selectedRows;
-    const QList<QTableWidgetItem*> selected = table->selectedItems();
-    for (const QTableWidgetItem* item : selected)
-        selectedRows.insert(item->row());
+    for (const IdentifyRow& row : rows) {
+        if (row.selected)
+            selectedRows.insert(row.row);
+    }
     qDebug() << "Selected Rows:" << selectedRows;
 
-    for (int row = 0; row < table->rowCount(); ++row) {
-        RowItems items;
-        if (!takeRowItems(table, row, &items))
+    for (const IdentifyRow& row : rows) {
+        if (skipped(row))
             continue;
-        const DeviceInfo device = recordFromRow(items);
-        const bool isSelected = selectedRows.contains(row);
-        const uchar command = isSelected ? patchpackets::AcLedLocate : patchpackets::AcLedNormal;
-        qDebug() << "Row:" << row << "UID:" << device.uid << "IP:" << device.ipAddress
-                 << "Universe:" << device.universe << "Selected:" << isSelected
+        const DeviceInfo device = recordOf(row);
+        const uchar command = row.selected ? patchpackets::AcLedLocate : patchpackets::AcLedNormal;
+        qDebug() << "Row:" << row.row << "UID:" << device.uid << "IP:" << device.ipAddress
+                 << "Universe:" << device.universe << "Selected:" << row.selected
                  << "Command:" << QStringLiteral("0x%1").arg(uint(command), 2, 16, QLatin1Char('0'));
         sendIndication(device, command);
     }
 }
 
-void RdmIdentify::turnOffIdentify(QUdpSocket*, QTableWidget* table)
+void RdmIdentify::turnOffIdentify(QUdpSocket*, IdentifyRowSource rows)
 {
     const quint64 generation = identifyGeneration;
-    const QPointer<QTableWidget> guardedTable(table);
     ++pendingTurnOffs;
     // The context object cancels the pass when this object goes first.
-    QTimer::singleShot(turnOffDelayMs, Qt::CoarseTimer, this, [this, generation, guardedTable]() {
+    QTimer::singleShot(turnOffDelayMs, Qt::CoarseTimer, this, [this, generation, rows = std::move(rows)]() {
         if (generation != identifyGeneration)
             return;
         --pendingTurnOffs;
-        if (guardedTable)
-            sendNormalToAll(guardedTable.data());
+        if (rows)
+            sendNormalToAll(rows());
     });
 }
 
-void RdmIdentify::turnOffIdentifyNow(QTableWidget* table)
+void RdmIdentify::turnOffIdentifyNow(const QList<IdentifyRow>& rows)
 {
     ++identifyGeneration;
     pendingTurnOffs = 0;
-    if (table)
-        sendNormalToAll(table);
+    sendNormalToAll(rows);
 }
 
-void RdmIdentify::sendNormalToAll(QTableWidget* table)
+void RdmIdentify::sendNormalToAll(const QList<IdentifyRow>& rows)
 {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        RowItems items;
-        if (!takeRowItems(table, row, &items))
+    for (const IdentifyRow& row : rows) {
+        if (skipped(row))
             continue;
-        const DeviceInfo device = recordFromRow(items);
-        qDebug() << "Row:" << row << "Turning off identify for UID:" << device.uid;
+        const DeviceInfo device = recordOf(row);
+        qDebug() << "Row:" << row.row << "Turning off identify for UID:" << device.uid;
         sendIndication(device, patchpackets::AcLedNormal);
     }
 }

@@ -147,51 +147,41 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
 
             // Misses are counted as in the protocol, and the whole wait is also
             // bounded on the clock, so other traffic cannot stretch it.
-            const unsigned waits = replyWaits(kind);
-            const std::uint64_t deadline = netplat::monotonicMicroseconds() + std::uint64_t(waits) * kReplyWaitMs * 1000;
-            unsigned misses = 0;
-            while (misses < waits) {
-                const int ready = sockets.waitReadableUntil(deadline, kReplyWaitMs);
-                if (ready == ReplySockets::kPastDeadline)
-                    break;
-                if (ready < 0) {
-                    ++misses;
-                    continue;
-                }
-                std::uint8_t reply[FIRMWARE_REPLY_SIZE] = {};
-                const netplat::Received got = netplat::receiveFrom(sockets.at(std::size_t(ready)), reply, sizeof reply);
-                if (got.status == netplat::ReceiveStatus::TimedOut) {
-                    ++misses;
-                    continue;
-                }
+            std::uint8_t reply[FIRMWARE_REPLY_SIZE];
+            bool rejected = false;
+            acknowledged = sockets.receiveBounded(replyWaits(kind), kReplyWaitMs, reply, sizeof reply,
+                                                  [&](std::size_t socket, const netplat::Received& got) {
+                if (got.status == netplat::ReceiveStatus::TimedOut)
+                    return ReceiveStep::Miss;
                 if (got.status == netplat::ReceiveStatus::Failed) {
                     console.err("\n[WSA ERROR %d]\n", got.errorCode);
-                    ++misses;
-                    continue;
+                    return ReceiveStep::Miss;
                 }
                 // Longer datagrams (a console's ArtDmx, a poll reply) are no
                 // reply and no miss.
                 if (got.status != netplat::ReceiveStatus::Received || got.sender != fixture
-                    || !sockets.senderAccepted(std::size_t(ready), got.sender))
-                    continue;
+                    || !sockets.senderAccepted(socket, got.sender))
+                    return ReceiveStep::Pass;
                 const FirmwareReply r = parseFirmwareReply(reply, got.length);
                 if (r.check == ReplyCheck::NotAReply)
-                    continue;
+                    return ReceiveStep::Pass;
                 if (r.check == ReplyCheck::BadProtocolVersion) {
                     console.err("    Reply has unexpected artnet protocol version\n");
-                    continue;
+                    return ReceiveStep::Pass;
                 }
                 if ((r.type == 1 && kind == BlockKind::Last) || r.type == 0) {
                     console.out(r.type == 1 ? "G" : " ");
                     console.flush();
                     netplat::sleepMicroseconds(kPauseAfterBlockUs);
-                    acknowledged = true;
-                    break;
+                    return ReceiveStep::Done;
                 }
                 console.out("B\n");
                 console.err("    Error: unexpected reply type=%d\n", r.type);
+                rejected = true;
+                return ReceiveStep::Done;
+            });
+            if (rejected)
                 return fail("\n");
-            }
             if (!acknowledged) {
                 console.out("T");
                 console.flush();

@@ -143,31 +143,18 @@ bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destinatio
         }
     }
 
-    // Bounded by the count of failed receives and by the same time on the
-    // clock, so steady traffic on the port cannot stretch the poll.
-    const std::uint64_t deadline = netplat::monotonicMicroseconds() +
-                                   std::uint64_t(POLL_MAX_FAILED_RECEIVES) * POLL_RECEIVE_TIMEOUT_MS * 1000;
+    // Only failed receives are misses; the same time on the clock bounds the
+    // poll too, so steady traffic on the port cannot stretch it.
     std::set<std::uint32_t> seen;
-    unsigned failures = 0;
     std::uint8_t buffer[POLL_RECEIVE_SIZE];
-    while (failures < POLL_MAX_FAILED_RECEIVES) {
-        const int ready = sockets.waitReadableUntil(deadline, POLL_RECEIVE_TIMEOUT_MS);
-        if (ready == ReplySockets::kPastDeadline)
-            break;
-        if (ready < 0) {
-            ++failures;
-            continue;
-        }
-        std::memset(buffer, 0, sizeof buffer);
-        const netplat::Received got = netplat::receiveFrom(sockets.at(std::size_t(ready)), buffer, sizeof buffer);
-        if (got.status != netplat::ReceiveStatus::Received) {
-            ++failures;
-            continue;
-        }
-        if (!sockets.senderAccepted(std::size_t(ready), got.sender))
-            continue;
+    sockets.receiveBounded(POLL_MAX_FAILED_RECEIVES, POLL_RECEIVE_TIMEOUT_MS, buffer, sizeof buffer,
+                           [&](std::size_t socket, const netplat::Received& got) {
+        if (got.status != netplat::ReceiveStatus::Received)
+            return ReceiveStep::Miss;
+        if (!sockets.senderAccepted(socket, got.sender))
+            return ReceiveStep::Pass;
         if (!senderAccepted(source, mask, destination, got.sender) || !isArtPollReply(buffer, got.length))
-            continue;
+            return ReceiveStep::Pass;
         const FixtureRecord record = makeFixtureRecord(buffer, got.length);
         const std::uint32_t address = fixtureAddress(record);
         if (!fixtureAddressAccepted(source, mask, address)) {
@@ -175,17 +162,16 @@ bool run_poll(std::uint32_t source, std::uint32_t mask, std::uint32_t destinatio
             formatAddress(got.sender, from);
             formatAddress(address, named);
             console.err("Error: reply from %s names the address %s outside the network, ignored\n", from, named);
-            continue;
+            return ReceiveStep::Pass;
         }
         const UpgradeStatus status = decideUpgrade(header, record, ignoreVersion);
         if (!seen.insert(address).second)
-            continue;
+            return ReceiveStep::Pass;
         console.outText(formatFixtureReport(record, header, status));
         if (status == UpgradeStatus::UpgradeRequired)
             fixturesToUpdate.push_back(record);
-        if (stopAtFirst)
-            break;
-    }
+        return stopAtFirst ? ReceiveStep::Done : ReceiveStep::Pass;
+    });
 
     console.out("\n");
     return true;

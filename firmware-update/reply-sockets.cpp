@@ -3,6 +3,8 @@
 #include "artnet-socket.h"
 #include "console.h"
 
+#include <cstring>
+
 // The error line is read by tests: keep it word for word.
 
 namespace {
@@ -165,4 +167,58 @@ void ReplySockets::drain()
 {
     PlatformDrain source(sockets_);
     drainReplies(source, count_);
+}
+
+bool receiveBounded(ReceiveSource& source, unsigned maxMisses, unsigned waitMs, std::uint8_t* buffer,
+                    std::size_t size, const ReceiveTake& take)
+{
+    const std::uint64_t deadline = source.monotonicMicroseconds() + std::uint64_t(maxMisses) * waitMs * 1000;
+    unsigned misses = 0;
+    while (misses < maxMisses) {
+        const int ready = source.waitReadableUntil(deadline, waitMs);
+        if (ready == ReplySockets::kPastDeadline)
+            break;
+        if (ready < 0) {
+            ++misses;
+            continue;
+        }
+        std::memset(buffer, 0, size);
+        const netplat::Received got = source.receive(std::size_t(ready), buffer, size);
+        switch (take(std::size_t(ready), got)) {
+        case ReceiveStep::Miss:
+            ++misses;
+            break;
+        case ReceiveStep::Pass:
+            break;
+        case ReceiveStep::Done:
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+class PlatformReceive : public ReceiveSource {
+public:
+    explicit PlatformReceive(ReplySockets& sockets) : sockets_(sockets) {}
+    std::uint64_t monotonicMicroseconds() override { return netplat::monotonicMicroseconds(); }
+    int waitReadableUntil(std::uint64_t deadline, unsigned slice) override
+    {
+        return sockets_.waitReadableUntil(deadline, slice);
+    }
+    netplat::Received receive(std::size_t socket, std::uint8_t* buffer, std::size_t size) override
+    {
+        return netplat::receiveFrom(sockets_.at(socket), buffer, size);
+    }
+
+private:
+    ReplySockets& sockets_;
+};
+} // namespace
+
+bool ReplySockets::receiveBounded(unsigned maxMisses, unsigned waitMs, std::uint8_t* buffer, std::size_t size,
+                                  const ReceiveTake& take)
+{
+    PlatformReceive source(*this);
+    return ::receiveBounded(source, maxMisses, waitMs, buffer, size, take);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class Console;
 
@@ -26,6 +27,33 @@ public:
 // began (a busy line, not a stale reply); without arrival times, 250 ms
 // bound the whole drain. Returns the number of datagrams read.
 std::size_t drainReplies(DrainSource& source, std::size_t count);
+
+// What one datagram of a bounded receive counts as: a miss, passed over
+// without one, or the end of the receive.
+enum class ReceiveStep { Miss, Pass, Done };
+
+// What a bounded receive needs of the sockets and the clock: ReplySockets
+// gives the platform's, a test its own.
+class ReceiveSource {
+public:
+    virtual ~ReceiveSource() = default;
+    virtual std::uint64_t monotonicMicroseconds() = 0;
+    // As ReplySockets::waitReadableUntil.
+    virtual int waitReadableUntil(std::uint64_t deadline, unsigned slice) = 0;
+    virtual netplat::Received receive(std::size_t socket, std::uint8_t* buffer, std::size_t size) = 0;
+};
+
+// Called with each datagram received and the socket it came on; the datagram
+// is in the buffer handed to receiveBounded.
+using ReceiveTake = std::function<ReceiveStep(std::size_t socket, const netplat::Received& got)>;
+
+// Waits for datagrams, waitMs at a time, until `maxMisses` waits have run out
+// or datagrams counted as misses (the count is never reset), or `take` says
+// Done; and for no longer than maxMisses x waitMs on the clock, so that
+// datagrams passed over cannot stretch it. Each datagram is received into
+// `buffer`, zeroed first. True when `take` ended it.
+bool receiveBounded(ReceiveSource& source, unsigned maxMisses, unsigned waitMs, std::uint8_t* buffer,
+                    std::size_t size, const ReceiveTake& take);
 
 // Where the replies of the chosen interface's nodes can arrive besides the
 // source address: its directed broadcast address and the limited broadcast
@@ -71,6 +99,9 @@ public:
 
     // drainReplies over these sockets.
     void drain();
+    // receiveBounded over these sockets.
+    bool receiveBounded(unsigned maxMisses, unsigned waitMs, std::uint8_t* buffer, std::size_t size,
+                        const ReceiveTake& take);
 
 private:
     netplat::Socket sockets_[3] = {netplat::kNoSocket, netplat::kNoSocket, netplat::kNoSocket};

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 #include "DraggableTableWidget.h"
+#include "identify-rows.h"
 #include "nic-list.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
@@ -173,7 +174,7 @@ void MainWindow::onIdentifyButtonClicked()
     if (identifyEnabled) {
         identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-on.png")));
         identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(83,83,83);"));
-        rdmIdentify->identifyFixtures(nullptr, deviceTable);
+        rdmIdentify->identifyFixtures(nullptr, identifyrows::fromTable(deviceTable));
         disconnect(identifySelectionConnection);
         identifySelectionConnection = connect(deviceTable->selectionModel(), &QItemSelectionModel::selectionChanged,
                                               this, &MainWindow::onIdentifySelectionChanged);
@@ -181,7 +182,7 @@ void MainWindow::onIdentifyButtonClicked()
         identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-off.png")));
         identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(46,52,64);"));
         disconnect(identifySelectionConnection);
-        rdmIdentify->turnOffIdentify(nullptr, deviceTable);
+        rdmIdentify->turnOffIdentify(nullptr, identifyrows::readLater(deviceTable));
     }
 }
 
@@ -192,11 +193,11 @@ void MainWindow::returnFixturesToNormal()
     disconnect(identifySelectionConnection);
     identifyEnabled = false;
     qDebug() << "Identify state:" << identifyEnabled;
-    rdmIdentify->turnOffIdentifyNow(deviceTable);
+    rdmIdentify->turnOffIdentifyNow(identifyrows::fromTable(deviceTable));
 }
 
 void MainWindow::onIdentifySelectionChanged(const QItemSelection&, const QItemSelection&)
 {
     if (identifyEnabled)
-        rdmIdentify->identifyFixtures(nullptr, deviceTable);
+        rdmIdentify->identifyFixtures(nullptr, identifyrows::fromTable(deviceTable));
 }

@@ -4,7 +4,7 @@
 
 #include "discovery-packets.h"
 #include "discovery-replies.h"
-#include "debug-lines.h"
+#include "log-lines.h"
 #include "test-main.h"
 
 using namespace artnet;
@@ -281,7 +281,7 @@ void TestDiscoveryPackets::readerTests()
     QFETCH(int, phase);
     QFETCH(QString, line);
     QFETCH(int, records);
-    DebugLines log;
+    LogLines log;
     State s = stateIn(Phase(phase));
     const QList<QHostAddress> locals{QHostAddress(QStringLiteral("127.0.0.1"))};
     readDatagram(datagram, from(FixtureIp), locals, s);
@@ -307,7 +307,7 @@ void TestDiscoveryPackets::pollReplyLength()
 {
     QFETCH(int, size);
     QFETCH(bool, accepted);
-    DebugLines log;
+    LogLines log;
     replies::PollReply r;
     r.size = size;
     State s;
@@ -356,7 +356,7 @@ void TestDiscoveryPackets::pollReplyNames()
 {
     QFETCH(QByteArray, field);
     QFETCH(QString, name);
-    DebugLines log;
+    LogLines log;
     replies::PollReply r;
     r.shortName = field;
     r.longName = field;
@@ -387,7 +387,7 @@ void TestDiscoveryPackets::pollReplyUniverseAndOutput()
     QFETCH(int, sub);
     QFETCH(int, swOut);
     QFETCH(int, goodOutput);
-    DebugLines log;
+    LogLines log;
     replies::PollReply r;
     r.netSwitch = quint8(net);
     r.subSwitch = quint8(sub);
@@ -403,7 +403,7 @@ void TestDiscoveryPackets::pollReplyUniverseAndOutput()
 
 void TestDiscoveryPackets::pollReplyOncePerNodeInEveryPhase()
 {
-    DebugLines log;
+    LogLines log;
     for (Phase p : {Phase::IPProgPhase, Phase::TodDataPhase, Phase::RdmPhase, Phase::FinishedPhase}) {
         State s = stateIn(p);
         // A node already in the list adds nothing, however often it answers.
@@ -462,7 +462,7 @@ void TestDiscoveryPackets::ipProgReply()
     QFETCH(int, phase);
     QFETCH(QString, line);
     QFETCH(bool, moves);
-    DebugLines log;
+    LogLines log;
     State s = stateIn(Phase(phase));
     // The sender does not matter: the reply names the address it answers for.
     const Next next = readDatagram(datagram, from(OtherIp), {}, s);
@@ -535,7 +535,7 @@ void TestDiscoveryPackets::todData()
     QFETCH(QString, line);
     QFETCH(int, next);
     QFETCH(QString, uid);
-    DebugLines log;
+    LogLines log;
     State s = stateIn(Phase(phase), 3);
     const Next result = readDatagram(datagram, from(sender), {}, s);
     QVERIFY2(log.has(line), qPrintable(log.lines().join('\n')));
@@ -643,7 +643,7 @@ void TestDiscoveryPackets::rdmReply()
     QFETCH(int, q);
     QFETCH(QString, line);
     QFETCH(bool, advances);
-    DebugLines log;
+    LogLines log;
     State s = stateIn(Phase(phase), q, 2);
     const Next next = readDatagram(datagram, from(sender), {}, s);
     QVERIFY2(log.has(line) || (line.endsWith(':') && log.hasPrefix(line)), qPrintable(log.lines().join('\n')));
@@ -662,7 +662,7 @@ void TestDiscoveryPackets::rdmReply()
 
 void TestDiscoveryPackets::rdmFieldValues()
 {
-    DebugLines log;
+    LogLines log;
     State s = stateIn(Phase::RdmPhase);
     const QHostAddress fixture = from(FixtureIp);
     readDatagram(rdm(PidDeviceInfo, replies::deviceInfoData(2, 2, 300, 0x0110, QByteArray::fromHex("0a14fe00"))),
@@ -716,7 +716,7 @@ void TestDiscoveryPackets::rdmTexts()
     QFETCH(quint16, pid);
     QFETCH(QByteArray, text);
     QFETCH(QString, expected);
-    DebugLines log;
+    LogLines log;
     const bool description = pid == PidDmxPersonalityDescription;
     State s = stateIn(Phase::RdmPhase, description ? 4 : 1, 1);
     const QByteArray pd = description ? replies::personalityData(1, 12, text) : text;
@@ -743,7 +743,7 @@ void TestDiscoveryPackets::queryPlanRunsToTheEnd()
 {
     QFETCH(int, personalities);
     QFETCH(bool, nackSecond);
-    DebugLines log;
+    LogLines log;
     State s = stateIn(Phase::RdmPhase);
     const QHostAddress fixture = from(FixtureIp);
     QList<quint16> asked;
@@ -812,7 +812,7 @@ bool consistent(const State& s, const State& before, QString* why)
 
 void TestDiscoveryPackets::robustness()
 {
-    DebugLines quiet(false);
+    LogLines quiet(LogLines::Swallow);
     struct Setup {
         const char* name;
         State state;

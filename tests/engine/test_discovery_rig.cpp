@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QUdpSocket>
 
-#include "debug-lines.h"
+#include "log-lines.h"
 #include "discovery-replies.h"
 #include "rdm-discovery.h"
 #include "rig-client.h"
@@ -298,7 +298,7 @@ void TestDiscoveryRig::discoversComplete()
     QFETCH(QString, progress);
     QFETCH(bool, checkRequests);
     QFETCH(bool, repeated);
-    DebugLines log;
+    LogLines log;
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", fixtures}}), qPrintable(rig.lastError()));
     for (const QJsonValue& f : faults)
         QVERIFY2(rig.setFault(f["ip"].toString(), f["fault"].toObject()), qPrintable(rig.lastError()));
@@ -382,7 +382,7 @@ void TestDiscoveryRig::discoversComplete()
 
 void TestDiscoveryRig::noFixture()
 {
-    DebugLines log;
+    LogLines log;
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{}}}), qPrintable(rig.lastError()));
     Engine e(rig);
     // It waits for the poll window and then ends the normal way, not by a
@@ -414,7 +414,7 @@ void TestDiscoveryRig::nodeIgnoringIpProgFirst()
 {
     // ArtIpProg is optional: a node that ignores it comes first and costs
     // 3 s of asking, then it is read like the others.
-    DebugLines log;
+    LogLines log;
     const QJsonObject silent = fixture("2.0.0.50", "7ff0:00000052", {"S1", "S2"}, 0);
     const QJsonObject b = fixture("2.0.0.51", "7ff0:00000051", {"B1"}, 10);
     const QJsonObject c = fixture("2.0.0.52", "7ff0:00000053", {"C1", "C2", "C3"}, 20);
@@ -464,7 +464,7 @@ void TestDiscoveryRig::silentNodeBeforeFixture()
 {
     QFETCH(QJsonArray, faults);
     QFETCH(QString, giveUp);
-    DebugLines log;
+    LogLines log;
     const QJsonObject node = fixture("2.0.0.55", "7ff0:00000055", {"N1"}, 0);
     const QJsonObject good = fixture("2.0.0.56", "7ff0:00000056", {"G1", "G2"}, 20);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node, good}}}), qPrintable(rig.lastError()));
@@ -493,7 +493,7 @@ void TestDiscoveryRig::silentNodeBeforeFixture()
 
 void TestDiscoveryRig::rdmFallsSilentHalfway()
 {
-    DebugLines log;
+    LogLines log;
     const QJsonObject a = fixture("2.0.0.57", "7ff0:00000057", {"A1"}, 0);
     const QJsonObject quiet = fixture("2.0.0.58", "7ff0:00000058", {"Q1", "Q2", "Q3"}, 10);
     const QJsonObject c = fixture("2.0.0.59", "7ff0:00000059", {"C1", "C2"}, 20);
@@ -536,7 +536,7 @@ void TestDiscoveryRig::nodeRepeatingItsPollReply_data()
 void TestDiscoveryRig::nodeRepeatingItsPollReply()
 {
     QFETCH(QString, to);
-    DebugLines log;
+    LogLines log;
     const QJsonObject chatty = fixture("2.0.0.65", "7ff0:00000065", {"K1", "K2"}, 0);
     const QJsonObject b = fixture("2.0.0.66", "7ff0:00000066", {"B1"}, 10);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{chatty, b}}}), qPrintable(rig.lastError()));
@@ -559,7 +559,7 @@ void TestDiscoveryRig::nodeRepeatingItsPollReply()
 
 void TestDiscoveryRig::repliesWhileIdleLeaveOneRecord()
 {
-    DebugLines log;
+    LogLines log;
     const QJsonObject chatty = fixture("2.0.0.67", "7ff0:00000067", {"K1"}, 0);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{chatty}}}), qPrintable(rig.lastError()));
     Engine e(rig);
@@ -580,7 +580,7 @@ void TestDiscoveryRig::repliesWhileIdleLeaveOneRecord()
 void TestDiscoveryRig::limitedBroadcastReplies()
 {
     // Poll reply and table of devices both go to 255.255.255.255.
-    DebugLines log;
+    LogLines log;
     QJsonObject loud = fixture("2.0.0.68", "7ff0:00000068", {"L1", "L2"}, 0);
     loud.insert("pollReply", "limited");
     loud.insert("todDataReply", "limited");
@@ -610,7 +610,7 @@ void TestDiscoveryRig::limitedBroadcastFromAnotherNetworkIgnored()
 {
     // A limited broadcast reaches every network of the machine: only the
     // chosen interface's own senders count.
-    DebugLines log;
+    LogLines log;
     QJsonObject stranger = fixture("2.0.0.70", "7ff0:00000070", {"X1"}, 0);
     stranger.insert("pollReply", "limited");
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{stranger}}}), qPrintable(rig.lastError()));
@@ -626,7 +626,7 @@ void TestDiscoveryRig::limitedBroadcastFromAnotherNetworkIgnored()
 
 void TestDiscoveryRig::stopDuringThirdDescription()
 {
-    DebugLines log;
+    LogLines log;
     const QJsonObject a = fixture("2.0.0.60", "7ff0:00000061", {"A1"}, 0);
     const QJsonObject b = fixture("2.0.0.61", "7ff0:00000062", {"B1", "B2", "B3", "B4"}, 10);
     const QJsonObject c = fixture("2.0.0.62", "7ff0:00000060", {"C1"}, 20);
@@ -668,7 +668,7 @@ void TestDiscoveryRig::stopDuringThirdDescription()
 
 void TestDiscoveryRig::restartAfterStopWithLateReply()
 {
-    DebugLines log;
+    LogLines log;
     const QJsonObject a = fixture("2.0.0.70", "7ff0:00000070", {"R1", "R2"}, 0);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{a}}}), qPrintable(rig.lastError()));
     // The model answer comes late: held back by the fixture and sent after the
@@ -730,7 +730,7 @@ void TestDiscoveryRig::restartAfterStopWithLateReply()
 
 void TestDiscoveryRig::broadcastTableOfDevices()
 {
-    DebugLines log;
+    LogLines log;
     // Its poll reply and its table of RDM devices both go to the directed broadcast address.
     QJsonObject loud = fixture("2.0.0.80", "7ff0:00000080", {"T1", "T2"}, 0);
     loud.insert("pollReply", "broadcast");
@@ -773,7 +773,7 @@ void TestDiscoveryRig::broadcastTableOfDevices()
 
 void TestDiscoveryRig::listenerOpensAndClosesWithTheSocket()
 {
-    DebugLines log;
+    LogLines log;
     {
         Engine e(rig);
         e.engine.openSocket();
@@ -814,7 +814,7 @@ void TestDiscoveryRig::twoPortNode()
 {
     // A gateway answers the poll once per port (BindIndex 1 and 2), from one address.
     QFETCH(bool, deviceOnPort1);
-    DebugLines log;
+    LogLines log;
     QJsonObject port1 = fixture("2.0.0.90", "7ff0:00000901", {"A1"}, 0);
     port1.insert("bindIndex", 1);
     port1.insert("portAddress", 1);
@@ -883,7 +883,7 @@ void TestDiscoveryRig::nodeWithLineDiscovery()
     // sends its table only when the discovery ends.
     QFETCH(int, lineDiscoveryMs);
     QFETCH(int, flushes);
-    DebugLines log;
+    LogLines log;
     QJsonObject node = fixture("2.0.0.91", "7ff0:00000910", {"L1", "L2"}, 0);
     node.insert("lineDiscoveryMs", lineDiscoveryMs);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node}}}), qPrintable(rig.lastError()));
@@ -932,7 +932,7 @@ void TestDiscoveryRig::manyBroadcastRepliesWhileBusy()
     // busy for the whole poll window: every reply waits in the listener's
     // socket, which must hold them all.
     QFETCH(QString, pollReply);
-    DebugLines quiet(false);
+    LogLines quiet(LogLines::Swallow);
     constexpr int count = 250;
     QJsonArray fixtures;
     for (int i = 1; i <= count; ++i)

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "debug-lines.h"
+#include "log-lines.h"
 #include "rdm-discovery.h"
 #include "rig-client.h"
 #include "test-main.h"
@@ -19,7 +19,7 @@ void TestDiscoveryRigHost32::pollGoesToLimitedBroadcast()
     if (!rig.isAvailable())
         QFAIL(qPrintable("This test runs only under tools/rig, in its private network namespaces: "
                          + rig.lastError()));
-    DebugLines log;
+    LogLines log;
     rig.clearJournal();
     RdmDiscovery engine;
     engine.interfaceName = rig.pcIface();

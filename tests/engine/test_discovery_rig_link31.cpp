@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "debug-lines.h"
+#include "log-lines.h"
 #include "rdm-discovery.h"
 #include "rig-client.h"
 #include "test-main.h"
@@ -46,7 +46,7 @@ void TestDiscoveryRigLink31::fixtureReplyingToLimitedBroadcast()
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{f}}}), qPrintable(rig.lastError()));
     rig.clearJournal();
 
-    DebugLines log;
+    LogLines log;
     RdmDiscovery engine;
     QSignalSpy found(&engine, &RdmDiscovery::devicesDiscovered);
     engine.interfaceName = rig.pcIface();

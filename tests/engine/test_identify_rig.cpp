@@ -1,19 +1,14 @@
 #include <QJsonArray>
-#include <QTableWidget>
 #include <QtTest>
 
-#include "rdm-columns.h"
 #include "rdm-identify.h"
-#include "table-rows.h"
-#include "rdm-patch.h"
-#include "rdm-table-roles.h"
-#include "log-capture.h"
+#include "log-lines.h"
 #include "rig-client.h"
 #include "test-main.h"
 
-// Identify against five simulated fixtures (tests/rigs/patch.json), from a
-// device table laid out as the window fills it: bold subheader rows above
-// their groups.
+// Identify against five simulated fixtures (tests/rigs/patch.json), from the
+// rows of a device table laid out as the window fills it: bold subheader rows
+// above their groups.
 class TestIdentifyRig : public QObject {
     Q_OBJECT
 private slots:
@@ -26,8 +21,7 @@ private slots:
     void destroyedBeforeThePassSendsNothing();
 
 private:
-    void fillTable(QTableWidget* table, bool withEdits);
-    void sendMarkers(const QStringList& ips);
+    QList<IdentifyRow> tableRows(bool withEdits) const;
     QMap<QString, QList<QByteArray>> addressPacketsBeforeMarkers(const QStringList& ips, int earlierMarkers = 0);
 
     RigClient rig;
@@ -50,37 +44,29 @@ QByteArray indication(quint8 command)
            + hex("7f 7f 7f 7f 7f 7f 7f 7f 7f ff") + char(command);
 }
 
-void addDevice(QTableWidget* t, const QJsonObject& f, bool withEdit)
+// A bold subheader row: no UID, no address.
+IdentifyRow subheader(int row)
 {
-    const int row = t->rowCount();
-    t->insertRow(row);
-    const QString ip = f.value("ip").toString();
-    const bool last = ip.endsWith(".14");
-    // Unapplied edits: another name, universe and address in the cells.
-    const QString name = withEdit ? "Edited " + f.value("longName").toString() : f.value("longName").toString();
-    const QString shortName = withEdit ? QString("Edited") : f.value("shortName").toString();
-    const QString universe = withEdit ? QString("77") : QString::number(f.value("portAddress").toInt());
-    for (int c = 0; c < rdmColumnCount; ++c)
-        t->setItem(row, c, new QTableWidgetItem());
-    t->item(row, col(RdmColumn::Name))->setText(name);
-    auto* ipItem = t->item(row, col(RdmColumn::Ip));
-    if (last) {
-        // No current address in the role: the cell text is the address.
-        ipItem->setText(ip);
-    } else {
-        ipItem->setText(withEdit ? QString("2.0.0.99") : ip);
-        ipItem->setData(CurrentAddressRole, ip);
-    }
-    t->item(row, col(RdmColumn::Uid))->setText(f.value("uid").toString().remove(':').toLower());
-    t->item(row, col(RdmColumn::Universe))->setText(universe);
-    t->item(row, col(RdmColumn::ShortName))->setText(shortName);
+    IdentifyRow r;
+    r.row = row;
+    return r;
 }
 
-void selectTableRows(QTableWidget* t, const QList<int>& rows)
+IdentifyRow deviceRow(int row, const QJsonObject& f, bool withEdit)
 {
-    t->clearSelection();
-    for (int row : rows)
-        t->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, rdmColumnCount - 1), true);
+    IdentifyRow r;
+    r.row = row;
+    r.uid = f.value("uid").toString().remove(':').toLower();
+    r.address = f.value("ip").toString();
+    // An unapplied edit of the universe.
+    r.universe = withEdit ? 77 : quint16(f.value("portAddress").toInt());
+    return r;
+}
+
+void selectTableRows(QList<IdentifyRow>& table, const QList<int>& rows)
+{
+    for (IdentifyRow& r : table)
+        r.selected = rows.contains(r.row);
 }
 
 int addressArrivals(const QList<QJsonObject>& entries)
@@ -93,7 +79,7 @@ int addressArrivals(const QList<QJsonObject>& entries)
     return n;
 }
 
-// Table rows of the five fixtures in fillTable's layout.
+// Table rows of the five fixtures in tableRows' layout.
 constexpr int rowOf[] = {1, 2, 4, 5, 6};
 
 } // namespace
@@ -115,16 +101,15 @@ void TestIdentifyRig::init()
 }
 
 // Rows: subheader, .10, .11, subheader, .12, .13, .14.
-void TestIdentifyRig::fillTable(QTableWidget* table, bool withEdits)
+QList<IdentifyRow> TestIdentifyRig::tableRows(bool withEdits) const
 {
-    table->setColumnCount(rdmColumnCount);
-    addSubheader(table, "Test Spot 300 Ver. 1.2.3");
-    addDevice(table, initialState[0], withEdits);
-    addDevice(table, initialState[1], withEdits);
-    addSubheader(table, "Test Spot 300 Ver. 1.3.0");
-    addDevice(table, initialState[2], withEdits);
-    addDevice(table, initialState[3], withEdits);
-    addDevice(table, initialState[4], withEdits);
+    return {subheader(0),
+            deviceRow(1, initialState[0], withEdits),
+            deviceRow(2, initialState[1], withEdits),
+            subheader(3),
+            deviceRow(4, initialState[2], withEdits),
+            deviceRow(5, initialState[3], withEdits),
+            deviceRow(6, initialState[4], withEdits)};
 }
 
 // Per fixture, the datagrams that arrived after its `after`-th ArtIpProg
@@ -150,41 +135,14 @@ QMap<QString, QList<QByteArray>> packetsBetweenMarkers(const QList<QJsonObject>&
     return packets;
 }
 
-// An ArtIpProg query (it changes nothing) to each fixture, as a marker in its journal.
-void TestIdentifyRig::sendMarkers(const QStringList& ips)
-{
-    RdmPatch patch;
-    for (const QString& ip : ips) {
-        DeviceInfo d = createBlankDeviceInfo();
-        d.ipAddress = ip;
-        patch.sendArtIPProgPacket(d, ip, "0.0.0.0", 0);
-    }
-}
-
 // Sends a marker to each fixture and returns, per fixture, the ArtAddress
 // datagrams that arrived before it and after the markers sent earlier since
 // the journal was cleared: everything that was sent to it in between.
 QMap<QString, QList<QByteArray>> TestIdentifyRig::addressPacketsBeforeMarkers(const QStringList& ips,
                                                                              int earlierMarkers)
 {
-    sendMarkers(ips);
-    bool ok = false;
-    const QList<QJsonObject> entries = rig.waitJournal(
-        [&ips, earlierMarkers](const QList<QJsonObject>& e) {
-            QMap<QString, int> seen;
-            for (const QJsonObject& x : e) {
-                if (x.value("dir").toString() == "in" && x.value("kind").toString() == "ArtIpProg")
-                    ++seen[x.value("fixture").toString()];
-            }
-            if (seen.size() != ips.size())
-                return false;
-            for (int n : std::as_const(seen))
-                if (n <= earlierMarkers)
-                    return false;
-            return true;
-        },
-        3000, &ok);
-    if (!ok)
+    QList<QJsonObject> entries;
+    if (!rig.sendMarkersAndWait(ips, earlierMarkers, &entries))
         qWarning("markers did not arrive");
     return packetsBetweenMarkers(entries, earlierMarkers);
 }
@@ -204,15 +162,14 @@ void TestIdentifyRig::selectedRowsLocateOthersNormal()
     QFETCH(bool, withEdits);
     QFETCH(QList<int>, selected);
 
-    QTableWidget table;
-    fillTable(&table, withEdits);
+    QList<IdentifyRow> table = tableRows(withEdits);
     QList<int> rows;
     for (int i : selected)
         rows << rowOf[i];
-    selectTableRows(&table, rows);
+    selectTableRows(table, rows);
 
     RdmIdentify identify;
-    identify.identifyFixtures(nullptr, &table);
+    identify.identifyFixtures(nullptr, table);
 
     const QMap<QString, QList<QByteArray>> packets = addressPacketsBeforeMarkers(fixtures);
     QCOMPARE(packets.size(), 5);
@@ -232,11 +189,10 @@ void TestIdentifyRig::selectedRowsLocateOthersNormal()
 
 void TestIdentifyRig::turnOffAfterTheDelay()
 {
-    QTableWidget table;
-    fillTable(&table, true);
-    selectTableRows(&table, {rowOf[0], rowOf[2]});
+    QList<IdentifyRow> table = tableRows(true);
+    selectTableRows(table, {rowOf[0], rowOf[2]});
     RdmIdentify identify;
-    identify.identifyFixtures(nullptr, &table);
+    identify.identifyFixtures(nullptr, table);
     QCOMPARE(addressPacketsBeforeMarkers(fixtures).size(), 5);
     rig.clearJournal();
 
@@ -248,20 +204,20 @@ void TestIdentifyRig::turnOffAfterTheDelay()
     probe.setSingleShot(true);
     probe.setTimerType(Qt::PreciseTimer);
     connect(&probe, &QTimer::timeout, this, [&] {
-        sendMarkers(fixtures);
+        rig.sendMarkers(fixtures);
         probed = true;
     });
     probe.start(4000);
     {
-        LogCapture log;
-        identify.turnOffIdentify(nullptr, &table);
+        LogLines log;
+        identify.turnOffIdentify(nullptr, [&table] { return table; });
         QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 5, 10000);
     }
     QVERIFY2(probed, "the pass came before the probe");
     // Nothing came before the probe.
     const QMap<QString, QList<QByteArray>> early = packetsBetweenMarkers(rig.journal(), 0);
     QVERIFY2(early.isEmpty(), qPrintable("before the probe: " + QStringList(early.keys()).join(' ')));
-    const QStringList passLines = LogCapture::lines().filter(QRegularExpression("^Row: "));
+    const QStringList passLines = LogLines::lines().filter(QRegularExpression("^Row: "));
     QCOMPARE(passLines,
              (QStringList{R"~(Row: 0 Turning off identify for UID: "")~",
                           R"~(Row: 1 Turning off identify for UID: "7ff00000000a")~",
@@ -283,24 +239,21 @@ void TestIdentifyRig::turnOffAfterTheDelay()
 
 void TestIdentifyRig::switchingOnCancelsThePendingTurnOff()
 {
-    QTableWidget table;
-    fillTable(&table, false);
-    selectTableRows(&table, {rowOf[0]});
+    QList<IdentifyRow> table = tableRows(false);
+    selectTableRows(table, {rowOf[0]});
     RdmIdentify identify;
-    identify.identifyFixtures(nullptr, &table);
-    identify.turnOffIdentify(nullptr, &table);
+    identify.identifyFixtures(nullptr, table);
+    identify.turnOffIdentify(nullptr, [&table] { return table; });
 
     // A second identify object, switched off at the same moment, shows when
     // the first one's pass would have fired: it has only fixture .14.
-    QTableWidget controlTable;
-    controlTable.setColumnCount(rdmColumnCount);
-    addDevice(&controlTable, initialState[4], false);
+    const QList<IdentifyRow> controlTable{deviceRow(0, initialState[4], false)};
     RdmIdentify control;
-    control.turnOffIdentify(nullptr, &controlTable);
+    control.turnOffIdentify(nullptr, [controlTable] { return controlTable; });
 
     QTest::qWait(1000);
-    selectTableRows(&table, {rowOf[0], rowOf[2]});
-    identify.identifyFixtures(nullptr, &table);
+    selectTableRows(table, {rowOf[0], rowOf[2]});
+    identify.identifyFixtures(nullptr, table);
     QCOMPARE(addressPacketsBeforeMarkers(fixtures).size(), 5);
     QCOMPARE(rig.fixture(fixtures[0]).value("locate").toBool(), true);
     QCOMPARE(rig.fixture(fixtures[2]).value("locate").toBool(), true);
@@ -317,16 +270,13 @@ void TestIdentifyRig::switchingOnCancelsThePendingTurnOff()
 
 void TestIdentifyRig::destroyedBeforeThePassSendsNothing()
 {
-    QTableWidget table;
-    fillTable(&table, false);
+    const QList<IdentifyRow> table = tableRows(false);
     auto* identify = new RdmIdentify;
-    identify->turnOffIdentify(nullptr, &table);
+    identify->turnOffIdentify(nullptr, [table] { return table; });
 
-    QTableWidget controlTable;
-    controlTable.setColumnCount(rdmColumnCount);
-    addDevice(&controlTable, initialState[4], false);
+    const QList<IdentifyRow> controlTable{deviceRow(0, initialState[4], false)};
     RdmIdentify control;
-    control.turnOffIdentify(nullptr, &controlTable);
+    control.turnOffIdentify(nullptr, [controlTable] { return controlTable; });
 
     delete identify;
     QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 1, 8000);
@@ -338,5 +288,5 @@ void TestIdentifyRig::destroyedBeforeThePassSendsNothing()
         QCOMPARE(rig.fixture(fixtures[i]).value("locate").toBool(), true);
 }
 
-CORVANE_TEST_MAIN(TestIdentifyRig)
+CORVANE_TEST_MAIN_CORE(TestIdentifyRig)
 #include "test_identify_rig.moc"

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "rdm-patch.h"
-#include "log-capture.h"
+#include "log-lines.h"
 #include "rig-client.h"
 #include "test-main.h"
 
@@ -27,7 +27,7 @@ private slots:
     void linesOfWrittenDatagrams();
 
 private:
-    QList<QJsonObject> arrivalsUntilMarker(RdmPatch& patch, const DeviceInfo& d);
+    QList<QJsonObject> arrivalsUntilMarker(const DeviceInfo& d);
 
     RigClient rig;
     const QString rigFile = QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/patch.json");
@@ -105,14 +105,10 @@ void TestPatchRig::init()
 
 // Datagrams of one fixture arrive in order: an ArtIpProg query sent after the
 // operation marks the end of what the operation sent.
-QList<QJsonObject> TestPatchRig::arrivalsUntilMarker(RdmPatch& patch, const DeviceInfo& d)
+QList<QJsonObject> TestPatchRig::arrivalsUntilMarker(const DeviceInfo& d)
 {
-    if (!patch.sendArtIPProgPacket(d, d.ipAddress, "0.0.0.0", 0))
-        return {};
-    bool ok = false;
-    const QList<QJsonObject> entries =
-        rig.waitJournal([](const QList<QJsonObject>& e) { return !arrivals(e, "ArtIpProg").isEmpty(); }, 3000, &ok);
-    if (!ok)
+    QList<QJsonObject> entries;
+    if (!rig.sendMarkersAndWait({d.ipAddress}, 0, &entries))
         return {};
     QList<QJsonObject> before;
     for (const QJsonObject& e : entries) {
@@ -246,7 +242,7 @@ void TestPatchRig::protocolAndMergeTexts()
     QVERIFY(setter == "protocol" ? patch.setProtocol(d, text) : patch.setMergeMode(d, text));
     QCOMPARE(recordField(d, field), recordAfter);
 
-    const QList<QJsonObject> in = arrivalsUntilMarker(patch, d);
+    const QList<QJsonObject> in = arrivalsUntilMarker(d);
     if (command < 0) {
         QVERIFY(in.isEmpty());
     } else {
@@ -373,7 +369,7 @@ void TestPatchRig::refusedValuesSendNothing()
     QCOMPARE(d.currentPersonality, before.currentPersonality);
     QCOMPARE(d.dmxStartAddress, before.dmxStartAddress);
     QCOMPARE(d.ipAddress, before.ipAddress);
-    QVERIFY(arrivalsUntilMarker(patch, d).isEmpty());
+    QVERIFY(arrivalsUntilMarker(d).isEmpty());
     QCOMPARE(rig.fixture("2.0.0.10").value("ip").toString(), QString("2.0.0.10"));
 }
 
@@ -424,7 +420,7 @@ void TestPatchRig::linesOfWrittenDatagrams()
     RdmPatch patch;
     bool result = false;
     {
-        LogCapture log;
+        LogLines log;
         if (op == "setUniverse") result = patch.setUniverse(d, 291);
         else if (op == "setLongName") result = patch.setLongName(d, " Front ");
         else if (op == "setProtocol") result = patch.setProtocol(d, "sACN");
@@ -438,7 +434,7 @@ void TestPatchRig::linesOfWrittenDatagrams()
         else if (op == "sendArtAddressLocatePacket") result = patch.sendArtAddressLocatePacket(d, 0x04);
     }
     QVERIFY(result);
-    QCOMPARE(LogCapture::lines(), lines);
+    QCOMPARE(LogLines::lines(), lines);
 }
 
 CORVANE_TEST_MAIN_CORE(TestPatchRig)

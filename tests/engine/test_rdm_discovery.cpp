@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 
 #include "fake-fixtures.h"
-#include "debug-lines.h"
+#include "log-lines.h"
 #include "rdm-discovery.h"
 #include "test-main.h"
 
@@ -105,7 +105,7 @@ void TestRdmDiscovery::initTestCase() { registerDeviceInfoMetaTypes(); }
 
 void TestRdmDiscovery::threeFixturesInUidOrder()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000003", {});
     const FakeFixture b = fixture("2.0.0.11", "7a7000000001", {"Mode 1", "Mode 2"});
@@ -141,7 +141,7 @@ void TestRdmDiscovery::threeFixturesInUidOrder()
 
 void TestRdmDiscovery::noFixture()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     // Armed before the 100 ms poll window, so it always fires first, however
     // late a loaded machine runs both: the run is still open then.
@@ -163,7 +163,7 @@ void TestRdmDiscovery::noFixture()
 
 void TestRdmDiscovery::nodeWithoutRdmDevices()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000002", {"A"});
     FakeFixture empty = fixture("2.0.0.11", "", {});
@@ -195,7 +195,7 @@ void TestRdmDiscovery::twoPortsOneAddress()
 {
     // A gateway answers the poll once per port: two records with one address.
     QFETCH(bool, deviceOnPort1);
-    DebugLines log;
+    LogLines log;
     Harness h;
     FakeFixture port1 = fixture("2.0.0.10", deviceOnPort1 ? "7a7000000011" : "", {"P1"});
     port1.universe = 1;
@@ -231,7 +231,7 @@ void TestRdmDiscovery::twoPortsOneAddress()
 
 void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     FakeFixture slow = fixture("2.0.0.10", "7a7000000001", {"Mode 1", "Mode 2", "Mode 3"});
     slow.delayMs = 70;
@@ -257,7 +257,7 @@ void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
 
 void TestRdmDiscovery::stopDuringThirdDescription()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1"});
     FakeFixture b = fixture("2.0.0.11", "7a7000000002", {"B1", "B2", "B3", "B4"});
@@ -296,7 +296,7 @@ void TestRdmDiscovery::stopDuringThirdDescription()
 
 void TestRdmDiscovery::restartAfterStopIgnoresLateReply()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1", "A2"});
     a.delayMs = 40;
@@ -326,7 +326,7 @@ void TestRdmDiscovery::restartAfterStopIgnoresLateReply()
 
 void TestRdmDiscovery::restartWithinPollWindow()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000001", {"A1"});
     h.net.fixtures = {a};
@@ -363,7 +363,7 @@ void TestRdmDiscovery::silentIpProgKeepsMaskAndGoesOn()
     // ArtIpProg is optional: a node that ignores it is asked for 3 s, keeps the
     // default mask and is read like any other.
     QFETCH(bool, silentFirst);
-    DebugLines log;
+    LogLines log;
     Harness h;
     const FakeFixture good = fixture("2.0.0.10", "7a7000000002", {"G1"});
     FakeFixture silent = fixture("2.0.0.11", "7a7000000001", {"S1", "S2"});
@@ -402,7 +402,7 @@ void TestRdmDiscovery::nodeThatNeverSendsItsTableIsTakenAsHavingNone()
 {
     // A console without RDM answers the poll but never ArtTodControl: after
     // 10 s of asking it counts as a node without RDM devices.
-    DebugLines log;
+    LogLines log;
     Harness h;
     FakeFixture mute = fixture("2.0.0.10", "7a7000000001", {});
     mute.answersTodControl = false;
@@ -448,7 +448,7 @@ void TestRdmDiscovery::giveUpNoEarlierThanItsTime()
     QFETCH(QString, silentIn);
     QFETCH(int, giveUpMs);
     QFETCH(QString, giveUpLine);
-    DebugLines log;
+    LogLines log;
     Harness h;
     const FakeFixture good = fixture("2.0.0.10", "7a7000000001", {"G1"});
     FakeFixture silent = fixture("2.0.0.11", "7a7000000002", {"S1"});
@@ -507,7 +507,7 @@ void TestRdmDiscovery::rdmFallsSilentHalfway()
 {
     QFETCH(int, pid);
     QFETCH(QStringList, personalities);
-    DebugLines log;
+    LogLines log;
     Harness h;
     const FakeFixture a = fixture("2.0.0.10", "7a7000000003", {"A1"});
     FakeFixture quiet = fixture("2.0.0.11", "7a7000000001", personalities);
@@ -535,7 +535,7 @@ void TestRdmDiscovery::rdmFallsSilentHalfway()
 
 void TestRdmDiscovery::repeatedPollRepliesWhileIdleLeaveOneRecord()
 {
-    DebugLines quiet(false);
+    LogLines quiet(LogLines::Swallow);
     Harness h;
     h.engine.openSocket();
     replies::PollReply r;
@@ -557,7 +557,7 @@ void TestRdmDiscovery::repeatedPollRepliesWhileIdleLeaveOneRecord()
 
 void TestRdmDiscovery::repeatedPollRepliesDuringDiscovery()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     FakeFixture chatty = fixture("2.0.0.10", "7a7000000001", {"C1", "C2"});
     chatty.delayMs = 5;
@@ -593,7 +593,7 @@ void TestRdmDiscovery::repeatedPollRepliesDuringDiscovery()
 
 void TestRdmDiscovery::closedSocketSendsNothing()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     FakeFixture a = fixture("2.0.0.10", "7a7000000001", {});
     a.answersIpProg = false;
@@ -614,7 +614,7 @@ void TestRdmDiscovery::closedSocketSendsNothing()
 
 void TestRdmDiscovery::sortKeepsEmptyUidsFirst()
 {
-    DebugLines log;
+    LogLines log;
     Harness h;
     FakeFixture a = fixture("2.0.0.10", "", {});
     a.hasRdm = false;
@@ -645,7 +645,7 @@ void TestRdmDiscovery::pollDestination()
     QFETCH(QString, iface);
     QFETCH(QString, address);
     QFETCH(QString, line);
-    DebugLines log;
+    LogLines log;
     Harness h;
     h.engine.interfaceName = iface;
     h.engine.setNicIpAddress(address);
@@ -671,7 +671,7 @@ void TestRdmDiscovery::readerSurvivesGarbageInEveryPhase_data()
 void TestRdmDiscovery::readerSurvivesGarbageInEveryPhase()
 {
     QFETCH(int, phase);
-    DebugLines quiet(false);
+    LogLines quiet(LogLines::Swallow);
     Harness h;
     FakeFixture f = fixture("2.0.0.10", "7a7000000001", {"M1", "M2"});
     // Each row leaves one request unanswered, so the engine waits in that step.

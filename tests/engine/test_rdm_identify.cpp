@@ -1,50 +1,56 @@
-#include <QTableWidget>
 #include <QtTest>
 
-#include "rdm-columns.h"
 #include "rdm-identify.h"
-#include "table-rows.h"
-#include "rdm-table-roles.h"
-#include "log-capture.h"
+#include "log-lines.h"
 #include "test-main.h"
 
-// What identify reads from the table and the lines it writes. The rows hold
-// loopback addresses, which the patch refuses as destinations, so no datagram
-// leaves; what reaches fixtures is shown by the rig test.
+// What identify does with the rows it is given and the lines it writes. The
+// rows hold loopback addresses, which the patch refuses as destinations, so
+// no datagram leaves; what reaches fixtures is shown by the rig test.
 class TestRdmIdentify : public QObject {
     Q_OBJECT
 private slots:
     void onePassOverTheTable_data();
     void onePassOverTheTable();
     void rowWithoutAnItemIsSkipped();
+    void skippedRows_data();
+    void skippedRows();
     void emptyTable();
-    void universeText_data();
-    void universeText();
     void turnOffNow_data();
     void turnOffNow();
+    void turnOffReadsTheRowsWhenItSends();
 };
 
 namespace {
 
-
-void addDevice(QTableWidget* t, const QString& name, const QString& ipText, const QString& currentIp,
-               const QString& uid, const QString& universe)
+// A bold subheader row as the window's table gives it: no UID, no address.
+IdentifyRow subheader(int row)
 {
-    const int row = t->rowCount();
-    t->insertRow(row);
-    t->setItem(row, col(RdmColumn::Name), new QTableWidgetItem(name));
-    auto* ip = new QTableWidgetItem(ipText);
-    if (!currentIp.isEmpty())
-        ip->setData(CurrentAddressRole, currentIp);
-    t->setItem(row, col(RdmColumn::Ip), ip);
-    t->setItem(row, col(RdmColumn::Uid), new QTableWidgetItem(uid));
-    t->setItem(row, col(RdmColumn::Universe), new QTableWidgetItem(universe));
-    t->setItem(row, col(RdmColumn::ShortName), new QTableWidgetItem(name.left(10)));
+    IdentifyRow r;
+    r.row = row;
+    return r;
 }
 
-void selectRow(QTableWidget* t, int row)
+IdentifyRow device(int row, const QString& uid, const QString& address, quint16 universe)
 {
-    t->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, rdmColumnCount - 1), true);
+    IdentifyRow r;
+    r.row = row;
+    r.uid = uid;
+    r.address = address;
+    r.universe = universe;
+    return r;
+}
+
+QList<IdentifyRow> withSelected(QList<IdentifyRow> rows, const QList<int>& selected)
+{
+    for (IdentifyRow& r : rows)
+        r.selected = selected.contains(r.row);
+    return rows;
+}
+
+QStringList rowLines()
+{
+    return LogLines::lines().filter(QRegularExpression("^Row: "));
 }
 
 } // namespace
@@ -89,24 +95,20 @@ void TestRdmIdentify::onePassOverTheTable()
     QFETCH(QList<int>, selected);
     QFETCH(QStringList, rowLines);
 
-    QTableWidget table(0, rdmColumnCount);
-    addSubheader(&table, "Spot Ver. 1.0.0");
-    addDevice(&table, "One", "127.0.0.1", "127.0.0.1", "7a7000000001", "1");
-    // An IP edit not applied yet: identify still goes to the current address.
-    addDevice(&table, "Two", "127.0.0.99", "127.0.0.2", "7a7000000002", "2");
-    addSubheader(&table, "Wash Ver. 2.0.0");
-    addDevice(&table, "Three", "127.0.0.3", "", "7a7000000003", "300");
-    addDevice(&table, "Four", "127.0.0.4", "127.0.0.4", "7a7000000004", "x");
-    addDevice(&table, "Five", "127.0.0.5", "127.0.0.5", "7a7000000005", "5");
-    for (int row : selected)
-        selectRow(&table, row);
-
+    const QList<IdentifyRow> table = withSelected({subheader(0),
+                                                   device(1, "7a7000000001", "127.0.0.1", 1),
+                                                   device(2, "7a7000000002", "127.0.0.2", 2),
+                                                   subheader(3),
+                                                   device(4, "7a7000000003", "127.0.0.3", 300),
+                                                   device(5, "7a7000000004", "127.0.0.4", 0),
+                                                   device(6, "7a7000000005", "127.0.0.5", 5)},
+                                                  selected);
     RdmIdentify identify;
     {
-        LogCapture log;
-        identify.identifyFixtures(nullptr, &table);
+        LogLines log;
+        identify.identifyFixtures(nullptr, table);
     }
-    const QStringList lines = LogCapture::lines();
+    const QStringList lines = LogLines::lines();
     QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.first().startsWith("Selected Rows: QSet("), qPrintable(lines.first()));
     for (int row : selected)
@@ -125,60 +127,71 @@ void TestRdmIdentify::onePassOverTheTable()
 
 void TestRdmIdentify::rowWithoutAnItemIsSkipped()
 {
-    QTableWidget table(0, rdmColumnCount);
-    addDevice(&table, "One", "127.0.0.1", "", "7a7000000001", "1");
-    addDevice(&table, "Two", "127.0.0.2", "", "7a7000000002", "2");
-    delete table.takeItem(1, col(RdmColumn::ShortName));
-    addDevice(&table, "Three", "127.0.0.3", "", "7a7000000003", "3");
-
+    IdentifyRow missing = device(1, "7a7000000002", "127.0.0.2", 2);
+    missing.skip = IdentifyRow::Skip::MissingData;
+    const QList<IdentifyRow> rows{device(0, "7a7000000001", "127.0.0.1", 1), missing,
+                                  device(2, "7a7000000003", "127.0.0.3", 3)};
     RdmIdentify identify;
     {
-        LogCapture log;
-        identify.identifyFixtures(nullptr, &table);
+        LogLines log;
+        identify.identifyFixtures(nullptr, rows);
     }
-    const QStringList lines = LogCapture::lines();
+    const QStringList lines = LogLines::lines();
     QVERIFY(lines.contains("Skipping row 1 due to missing data."));
     QCOMPARE(lines.filter(QRegularExpression("^Row: ")).size(), 2);
     QCOMPARE(lines.filter("127.0.0.2").size(), 0);
 }
 
+void TestRdmIdentify::skippedRows_data()
+{
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("missing data") << int(IdentifyRow::Skip::MissingData)
+                                  << "Skipping row 1 due to missing data.";
+    QTest::newRow("fixture reset") << int(IdentifyRow::Skip::FixtureReset)
+                                   << "Skipping row 1 whose fixture was reset to its default network settings.";
+}
+
+// A skipped row, selected, is named among the selected rows but gets
+// nothing, in the identify pass and in the turn-off pass alike.
+void TestRdmIdentify::skippedRows()
+{
+    QFETCH(int, skip);
+    QFETCH(QString, line);
+    IdentifyRow skipped = device(1, "7a7000000002", "127.0.0.2", 2);
+    skipped.skip = IdentifyRow::Skip(skip);
+    skipped.selected = true;
+    const QList<IdentifyRow> rows{device(0, "7a7000000001", "127.0.0.1", 1), skipped,
+                                  device(2, "7a7000000003", "127.0.0.3", 3)};
+    RdmIdentify identify;
+    {
+        LogLines log;
+        identify.identifyFixtures(nullptr, rows);
+    }
+    QCOMPARE(LogLines::lines().first(), QStringLiteral("Selected Rows: QSet(1)"));
+    QCOMPARE(LogLines::count(line), 1);
+    QCOMPARE(rowLines().size(), 2);
+    QCOMPARE(LogLines::lines().filter("127.0.0.2").size(), 0);
+    QCOMPARE(LogLines::lines().filter("7a7000000002").size(), 0);
+
+    {
+        LogLines log;
+        identify.turnOffIdentifyNow(rows);
+    }
+    QCOMPARE(LogLines::count(line), 1);
+    QCOMPARE(rowLines(), (QStringList{R"~(Row: 0 Turning off identify for UID: "7a7000000001")~",
+                                      R"~(Row: 2 Turning off identify for UID: "7a7000000003")~"}));
+    QCOMPARE(LogLines::lines().filter("127.0.0.2").size(), 0);
+}
+
 void TestRdmIdentify::emptyTable()
 {
-    QTableWidget table(0, rdmColumnCount);
     RdmIdentify identify;
     {
-        LogCapture log;
-        identify.identifyFixtures(nullptr, &table);
+        LogLines log;
+        identify.identifyFixtures(nullptr, {});
     }
-    QCOMPARE(LogCapture::lines(), QStringList{"Selected Rows: QSet()"});
-}
-
-void TestRdmIdentify::universeText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("universe");
-    QTest::newRow("decimal") << "291" << 291;
-    QTest::newRow("not a number") << "abc" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("above 16 bits keeps the low bits") << "65537" << 1;
-    QTest::newRow("beyond 32 bits") << "99999999999" << 0;
-    QTest::newRow("hex is no number") << "0x10" << 0;
-}
-
-void TestRdmIdentify::universeText()
-{
-    QFETCH(QString, text);
-    QFETCH(int, universe);
-    QTableWidget table(0, rdmColumnCount);
-    addDevice(&table, "One", "127.0.0.1", "", "7a7000000001", text);
-    RdmIdentify identify;
-    {
-        LogCapture log;
-        identify.identifyFixtures(nullptr, &table);
-    }
-    const QStringList rows = LogCapture::lines().filter(QRegularExpression("^Row: 0 "));
-    QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows.first().contains(QString("Universe: %1 ").arg(universe)), qPrintable(rows.first()));
+    QCOMPARE(LogLines::lines(), QStringList{"Selected Rows: QSet()"});
 }
 
 void TestRdmIdentify::turnOffNow_data()
@@ -198,46 +211,60 @@ void TestRdmIdentify::turnOffNow()
     QFETCH(QString, before);
     QFETCH(bool, pending);
 
-    QTableWidget table(0, rdmColumnCount);
-    addSubheader(&table, "Spot Ver. 1.0.0");
-    addDevice(&table, "One", "127.0.0.1", "", "7a7000000001", "1");
-    addDevice(&table, "Two", "127.0.0.2", "", "7a7000000002", "2");
-    selectRow(&table, 1);
+    const QList<IdentifyRow> rows = withSelected(
+        {subheader(0), device(1, "7a7000000001", "127.0.0.1", 1), device(2, "7a7000000002", "127.0.0.2", 2)}, {1});
 
     RdmIdentify identify;
     QVERIFY(!identify.turnOffPending());
     for (const QString& step : before.split(' ')) {
         if (step == QLatin1String("on"))
-            identify.identifyFixtures(nullptr, &table);
+            identify.identifyFixtures(nullptr, rows);
         else
-            identify.turnOffIdentify(nullptr, &table);
+            identify.turnOffIdentify(nullptr, [rows] { return rows; });
     }
     QCOMPARE(identify.turnOffPending(), pending);
 
     // Every row within the call; nothing is left to come.
     {
-        LogCapture log;
-        identify.turnOffIdentifyNow(&table);
+        LogLines log;
+        identify.turnOffIdentifyNow(rows);
     }
-    QCOMPARE(LogCapture::lines().filter(QRegularExpression("^Row: ")),
-             (QStringList{R"~(Row: 0 Turning off identify for UID: "")~",
-                          R"~(Row: 1 Turning off identify for UID: "7a7000000001")~",
-                          R"~(Row: 2 Turning off identify for UID: "7a7000000002")~"}));
+    QCOMPARE(rowLines(), (QStringList{R"~(Row: 0 Turning off identify for UID: "")~",
+                                      R"~(Row: 1 Turning off identify for UID: "7a7000000001")~",
+                                      R"~(Row: 2 Turning off identify for UID: "7a7000000002")~"}));
     QVERIFY(!identify.turnOffPending());
 
     // A second identify switched off now: a pass of the first one left
     // pending would come before this one's.
-    QTableWidget controlTable(0, rdmColumnCount);
-    addDevice(&controlTable, "Control", "127.0.0.9", "", "7a70000000ff", "9");
     RdmIdentify control;
     {
-        LogCapture log;
-        control.turnOffIdentify(nullptr, &controlTable);
-        QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::lines().filter(QRegularExpression("^Row: ")).isEmpty(), 15000);
-        QCOMPARE(LogCapture::lines().filter(QRegularExpression("^Row: ")),
-                 QStringList{R"~(Row: 0 Turning off identify for UID: "7a70000000ff")~"});
+        LogLines log;
+        control.turnOffIdentify(nullptr, [] { return QList<IdentifyRow>{device(0, "7a70000000ff", "127.0.0.9", 9)}; });
+        QTRY_VERIFY_WITH_TIMEOUT(!rowLines().isEmpty(), 15000);
+        QCOMPARE(rowLines(), QStringList{R"~(Row: 0 Turning off identify for UID: "7a70000000ff")~"});
     }
 }
 
-CORVANE_TEST_MAIN(TestRdmIdentify)
+// The turn-off pass asks for the rows when it sends, not when it is
+// scheduled: the table may have been filled again meanwhile.
+void TestRdmIdentify::turnOffReadsTheRowsWhenItSends()
+{
+    QList<IdentifyRow> table{device(0, "7a7000000001", "127.0.0.1", 1)};
+    int reads = 0;
+    RdmIdentify identify;
+    LogLines log;
+    identify.turnOffIdentify(nullptr, [&] {
+        ++reads;
+        return table;
+    });
+    QCOMPARE(reads, 0);
+    QVERIFY(identify.turnOffPending());
+    table = {subheader(0), device(1, "7a7000000005", "127.0.0.5", 5)};
+    QTRY_VERIFY_WITH_TIMEOUT(!identify.turnOffPending(), 15000);
+    QCOMPARE(reads, 1);
+    QCOMPARE(rowLines(), (QStringList{R"~(Row: 0 Turning off identify for UID: "")~",
+                                      R"~(Row: 1 Turning off identify for UID: "7a7000000005")~"}));
+}
+
+CORVANE_TEST_MAIN_CORE(TestRdmIdentify)
 #include "test_rdm_identify.moc"

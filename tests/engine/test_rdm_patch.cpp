@@ -4,7 +4,7 @@
 
 #include "rdm-patch.h"
 #include "device-records.h"
-#include "log-capture.h"
+#include "log-lines.h"
 #include "test-main.h"
 
 // One call of a change operation on a record.
@@ -258,11 +258,11 @@ void TestRdmPatch::failedSendsKeepTheRecord()
     const DeviceInfo before = d;
     bool result = true;
     {
-        LogCapture log;
+        LogLines log;
         result = call(patch, d);
     }
     QVERIFY(!result);
-    QCOMPARE(LogCapture::lines(), lines);
+    QCOMPARE(LogLines::lines(), lines);
     compareRecords(d, before);
 }
 
@@ -287,13 +287,13 @@ void TestRdmPatch::unchangedTextsSendNothing()
     const char* name = protocolSetter ? "setProtocol" : "setMergeMode";
     bool result = false;
     {
-        LogCapture log;
+        LogLines log;
         result = protocolSetter ? patch.setProtocol(d, text) : patch.setMergeMode(d, text);
     }
     QVERIFY(result);
     const QStringList expected{QString(R"~([RdmPatch] %1 => "%2" for IP: "255.255.255.255")~").arg(name, text),
                                QString("[RdmPatch] %1 => ignoring unchanged").arg(name)};
-    QCOMPARE(LogCapture::lines(), expected);
+    QCOMPARE(LogLines::lines(), expected);
     QCOMPARE(d.protocol, QString("ArtNet"));
     QCOMPARE(d.mergeMode, QString("HTP"));
     QCOMPARE(d.universe, quint16(291));

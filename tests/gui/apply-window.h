@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include "change-marks.h"
+#include "log-lines.h"
 #include "rdm-table-roles.h"
 #include "window-table.h"
 
@@ -14,45 +15,15 @@ namespace applytest {
 
 using namespace windowtable;
 
-// Every message logged while it lives; the apply walk's trace lines tell the
-// test where the walk is.
-class TraceCapture {
-public:
-    TraceCapture() : previous(qInstallMessageHandler(&TraceCapture::handler)) { lines().clear(); }
-    ~TraceCapture() { qInstallMessageHandler(previous); }
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static int count(const QString& line) { return int(lines().count(line)); }
-    static QStringList matching(const QString& prefix)
-    {
-        QStringList out;
-        for (const QString& l : lines()) {
-            if (l.startsWith(prefix))
-                out << l;
-        }
-        return out;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
-    QtMessageHandler previous;
-};
-
 inline const QString allRowsProcessed = QStringLiteral("All rows processed.");
 
 // Clicks "Apply Changes" and waits until the walk has passed every row.
 inline void applyAndWait(MainWindowTestAccess& a)
 {
-    const int before = TraceCapture::count(allRowsProcessed);
+    const int before = LogLines::count(allRowsProcessed);
     QVERIFY(a.apply()->isEnabled());
     a.apply()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > before, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
 }
 
 // An item's look: "plain", "pending", "applied", "failed", "failed on red" or "other".

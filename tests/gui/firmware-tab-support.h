@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the firmware tab's window tests: what the utility prints, steps
-// taken while the window waits for its child, and the debug lines written.
+// Helpers of the firmware tab's window tests: what the utility prints, and
+// steps taken while the window waits for its child.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -82,16 +82,4 @@ public:
 private:
     QTimer m_timer;
     QList<QPair<std::function<bool()>, std::function<void()>>> m_steps;
-};
-
-// Collects the debug lines written while it exists.
-class DebugLines {
-public:
-    DebugLines();
-    ~DebugLines();
-    QStringList lines() const;
-    int count(const QString& start) const;
-
-private:
-    QtMessageHandler m_previous;
 };

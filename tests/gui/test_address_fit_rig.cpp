@@ -57,7 +57,7 @@ private:
     MainWindowTestAccess a{nullptr};
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
-    TraceCapture* trace = nullptr;
+    LogLines* trace = nullptr;
 };
 
 void TestAddressFitRig::initTestCase() { QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError())); }
@@ -76,7 +76,7 @@ void TestAddressFitRig::init()
     QCOMPARE(t->rowCount(), 6);
     rig.clearJournal();
     answerer->clear();
-    trace = new TraceCapture;
+    trace = new LogLines;
 }
 
 void TestAddressFitRig::cleanup()
@@ -140,9 +140,9 @@ void TestAddressFitRig::fixedAddressMustFitTheFixture()
     QCOMPARE(item(t, row, RdmColumn::Address)->foreground().color(), QColor(Qt::yellow));
     QCOMPARE(item(t, row, RdmColumn::Address)->background().color(), QColor(Qt::yellow));
     QVERIFY(a.apply()->isEnabled());
-    const int walks = TraceCapture::count(allRowsProcessed);
+    const int walks = LogLines::count(allRowsProcessed);
     QTest::mouseClick(a.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > walks, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walks, 20000);
     settle();
     QCOMPARE(rig.fixture("2.0.0.10").value("startAddress").toInt(), 488);
     QCOMPARE(arrivals(rig.journal()), QStringList{"2.0.0.10 ArtRdm"});

@@ -50,7 +50,7 @@ QList<DeviceInfo> fixtures()
 
 QStringList rdmPatchLines(const QString& operation)
 {
-    return TraceCapture::matching(QStringLiteral("[RdmPatch] ") + operation + QStringLiteral(" =>"));
+    return LogLines::matching(QStringLiteral("[RdmPatch] ") + operation + QStringLiteral(" =>"));
 }
 
 } // namespace
@@ -81,7 +81,7 @@ private:
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
     QTableWidget* t = nullptr;
-    TraceCapture* trace = nullptr;
+    LogLines* trace = nullptr;
 };
 
 void TestApply::init()
@@ -98,7 +98,7 @@ void TestApply::init()
     QCOMPARE(text(t, W32, RdmColumn::Ip), QStringLiteral("2.0.0.32"));
     // Let the rows' 200 ms re-runs pass before the test edits.
     QTRY_COMPARE(combo(t, S22, RdmColumn::Personalities)->currentText(), QStringLiteral("Extended (15)"));
-    trace = new TraceCapture;
+    trace = new LogLines;
 }
 
 void TestApply::cleanup()
@@ -116,19 +116,19 @@ void TestApply::walkVisitsEveryRowTheFirstAtOnce()
 
     a.apply()->click();
     // Within the click: the first row and nothing more; both buttons off.
-    QCOMPARE(TraceCapture::matching("Processing row:"), QStringList{"Processing row: 0"});
+    QCOMPARE(LogLines::matching("Processing row:"), QStringList{"Processing row: 0"});
     QVERIFY(!a.apply()->isEnabled());
     QVERIFY(!a.reset()->isEnabled());
     QCOMPARE(itemMark(item(t, S21, RdmColumn::Name)), QStringLiteral("pending"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines::count(allRowsProcessed), 1, 10000);
     QStringList expected;
     for (int r = 0; r < rowCount; ++r)
         expected << QStringLiteral("Processing row: %1").arg(r);
-    QCOMPARE(TraceCapture::matching("Processing row:"), expected);
+    QCOMPARE(LogLines::matching("Processing row:"), expected);
     // The end comes after the last row.
-    QCOMPARE(TraceCapture::lines().indexOf(allRowsProcessed),
-             int(TraceCapture::lines().lastIndexOf(QStringLiteral("Processing row: %1").arg(rowCount - 1))) + 1);
+    QCOMPARE(LogLines::lines().indexOf(allRowsProcessed),
+             int(LogLines::lines().lastIndexOf(QStringLiteral("Processing row: %1").arg(rowCount - 1))) + 1);
     QCOMPARE(itemMark(item(t, S21, RdmColumn::Name)), QStringLiteral("applied"));
     QCOMPARE(rdmPatchLines("setLongName").size(), 2);
 
@@ -179,10 +179,10 @@ void TestApply::appliedCellsAndBaselines()
     QCOMPARE(item(t, S21, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.121"));
 
     // Trace lines of the row, the network settings last.
-    QCOMPARE(TraceCapture::matching("ip on row:"), QStringList{R"(ip on row: 3 "002.000.000.121")"});
-    QCOMPARE(TraceCapture::matching("setting og"), QStringList{R"(setting og 3 "2")"});
+    QCOMPARE(LogLines::matching("ip on row:"), QStringList{R"(ip on row: 3 "002.000.000.121")"});
+    QCOMPARE(LogLines::matching("setting og"), QStringList{R"(setting og 3 "2")"});
     const auto firstLine = [](const QString& prefix) {
-        const QStringList& lines = TraceCapture::lines();
+        const QStringList& lines = LogLines::lines();
         for (int i = 0; i < lines.size(); ++i) {
             if (lines.at(i).startsWith(prefix))
                 return i;
@@ -249,7 +249,7 @@ void TestApply::nextApplyResendsItemsNotWidgets()
     editItem(t, S21, RdmColumn::Universe, "7");
     applyAndWait(a);
     QCOMPARE(rdmPatchLines("setLongName").size(), 4);
-    QCOMPARE(TraceCapture::matching("Setting universe to").size(), 1);
+    QCOMPARE(LogLines::matching("Setting universe to").size(), 1);
     QCOMPARE(rdmPatchLines("setProtocol").size(), 1);
     QCOMPARE(rdmPatchLines("setControlChannel").size(), 1);
     QCOMPARE(cellMark(t, S21, RdmColumn::Protocol), QStringLiteral("applied"));
@@ -291,7 +291,7 @@ void TestApply::failingSendsMarkRed()
     QCOMPARE(text(t, Far, RdmColumn::CurrentPersonality), QStringLiteral("1"));
     QCOMPARE(item(t, Far, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("10.1.2.3"));
     // The remaining rows went on.
-    QCOMPARE(TraceCapture::count(QStringLiteral("Processing row: 7")), 1);
+    QCOMPARE(LogLines::count(QStringLiteral("Processing row: 7")), 1);
 
     // Failed items are sent again; failed widgets wait for a new choice.
     const int names = int(rdmPatchLines("setLongName").size());
@@ -311,7 +311,7 @@ void TestApply::rowsWithoutRecordSendNothing()
     QCOMPARE(rdmPatchLines("setLongName").size(), 0);
     QCOMPARE(itemMark(item(t, S21, RdmColumn::Name)), QStringLiteral("pending"));
     // Subheader rows and the row without a record still took their step each.
-    QCOMPARE(TraceCapture::matching("Processing row:").size(), rowCount);
+    QCOMPARE(LogLines::matching("Processing row:").size(), rowCount);
 }
 
 void TestApply::recordsFollowTheirUid()
@@ -339,7 +339,7 @@ void TestApply::unchangedEntries()
     applyAndWait(a);
     QCOMPARE(cellMark(t, S21, RdmColumn::Protocol), QStringLiteral("applied"));
     QCOMPARE(cellMark(t, S21, RdmColumn::Merge), QStringLiteral("applied"));
-    QCOMPARE(TraceCapture::matching("[RdmPatch] sendArtAddressPacket").size(), 0);
+    QCOMPARE(LogLines::matching("[RdmPatch] sendArtAddressPacket").size(), 0);
     QCOMPARE(baselineText(a, S21, RdmColumn::Protocol), QStringLiteral("ArtNet"));
     QCOMPARE(baselineText(a, S21, RdmColumn::Merge), QStringLiteral("HTP"));
     QCOMPARE(a.rowDevices().value(S21).protocol, QStringLiteral("ArtNet"));
@@ -408,12 +408,12 @@ void TestApply::resetTable()
     QCOMPARE(text(t, SpotHeader, RdmColumn::Name), QStringLiteral("Test Spot Ver. 1.0.0"));
 
     // Nothing is left to send.
-    TraceCapture::lines().clear();
+    LogLines::lines().clear();
     editItem(t, S22, RdmColumn::Universe, "3");
     editItem(t, S22, RdmColumn::Universe, "2");
     QCOMPARE(itemMark(item(t, S22, RdmColumn::Universe)), QStringLiteral("plain"));
     applyAndWait(a);
-    QCOMPARE(TraceCapture::matching("[RdmPatch]").size(), 0);
+    QCOMPARE(LogLines::matching("[RdmPatch]").size(), 0);
 }
 
 void TestApply::resetPersonalityAndFailSafeIndices()
@@ -516,7 +516,7 @@ void TestApply::resetRestoresTheRecords()
     t->clearSelection();
     editItem(t, S22, RdmColumn::Name, "Chosen");
     applyAndWait(a);
-    QCOMPARE(TraceCapture::matching("Setting universe to").size(), 0);
+    QCOMPARE(LogLines::matching("Setting universe to").size(), 0);
     QCOMPARE(int(a.rowDevices().value(S22).universe), 2);
     QCOMPARE(rdmPatchLines("setLongName").size(), 2);
 }
@@ -539,7 +539,7 @@ void TestApply::copyTypedBackIsNotSent()
     applyAndWait(a);
 
     QCOMPARE(rdmPatchLines("setMergeMode").size(), 1);
-    QCOMPARE(TraceCapture::matching("[RdmPatch] sendArtAddressPacket => OK").size(), 1);
+    QCOMPARE(LogLines::matching("[RdmPatch] sendArtAddressPacket => OK").size(), 1);
     const QString uid = text(t, S22, RdmColumn::Uid);
     bool found = false;
     for (const DeviceInfo& d : a.cache().value(a.nics()->currentText())) {

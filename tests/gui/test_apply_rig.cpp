@@ -97,7 +97,7 @@ private:
     MainWindowTestAccess a{nullptr};
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
-    TraceCapture* trace = nullptr;
+    LogLines* trace = nullptr;
 };
 
 void TestApplyRig::initTestCase()
@@ -125,7 +125,7 @@ void TestApplyRig::init()
     QTRY_COMPARE(combo(t, 6, RdmColumn::Personalities)->currentText(), QStringLiteral("Pixel (41)"));
     rig.clearJournal();
     answerer->clear();
-    trace = new TraceCapture;
+    trace = new LogLines;
 }
 
 void TestApplyRig::cleanup()

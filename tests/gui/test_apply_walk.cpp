@@ -13,38 +13,24 @@ using namespace editing;
 namespace {
 
 // Whether "Reorder Devices" was enabled at each step of an apply walk, in
-// order, and the walks' ends, noted from the walk's own trace lines.
+// order, and the walks' ends, noted from the walk's own trace lines as they
+// are written.
 struct WalkLog {
-    static WalkLog*& current()
+    explicit WalkLog(QPushButton* reorder) : button(reorder)
     {
-        static WalkLog* log = nullptr;
-        return log;
-    }
-    explicit WalkLog(QPushButton* reorder) : button(reorder), previous(qInstallMessageHandler(&WalkLog::handler))
-    {
-        current() = this;
-    }
-    ~WalkLog()
-    {
-        qInstallMessageHandler(previous);
-        current() = nullptr;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        WalkLog* log = current();
-        if (!log)
-            return;
-        if (msg.startsWith(QLatin1String("Processing row:")))
-            log->enabledAtSteps.append(log->button->isEnabled());
-        else if (msg == QLatin1String("All rows processed."))
-            ++log->ends;
+        lines.onLine = [this](const QString& msg) {
+            if (msg.startsWith(QLatin1String("Processing row:")))
+                enabledAtSteps.append(button->isEnabled());
+            else if (msg == QLatin1String("All rows processed."))
+                ++ends;
+        };
     }
     int steps() const { return int(enabledAtSteps.size()); }
 
     QPushButton* button;
-    QtMessageHandler previous;
     QList<bool> enabledAtSteps;
     int ends = 0;
+    LogLines lines; // last, so that it goes first
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include "editing-window.h"
+#include "log-lines.h"
 #include "modal-answerer.h"
 #include "test-main.h"
 
@@ -62,22 +63,6 @@ QString recordColumn(const QMap<int, DeviceInfo>& records, RdmColumn c)
     }
     return out.join(QLatin1Char(' '));
 }
-
-// Debug lines written while it lives.
-class TraceLines {
-public:
-    TraceLines() : previous(qInstallMessageHandler(&TraceLines::handler)) { lines().clear(); }
-    ~TraceLines() { qInstallMessageHandler(previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
-    QtMessageHandler previous;
-};
 
 // A button pressed from the dialog's own event loop: a box it opens is then
 // answered like any other (the answerer's timer does not fire while its own
@@ -513,7 +498,7 @@ void TestEditing::addressByDialog(int row, const AddressAnswer& answer, QString*
 
 void TestEditing::automaticAddressingByDoubleClick()
 {
-    TraceLines trace;
+    LogLines trace;
     select(table, {S3, S2, S1});
     // The double-click's first press takes its row out of the selection.
     const QPoint p = cellCentre(table, S2, col(RdmColumn::Address));
@@ -542,7 +527,7 @@ void TestEditing::automaticAddressingByDoubleClick()
     QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
     QVERIFY(access().apply()->isEnabled());
     QVERIFY(access().reset()->isEnabled());
-    QCOMPARE(TraceLines::lines().filter(QStringLiteral("nextAddress:")),
+    QCOMPARE(LogLines::lines().filter(QStringLiteral("nextAddress:")),
              (QStringList{"nextAddress: 13", "nextAddress: 28", "nextAddress: 36"}));
 }
 
@@ -575,7 +560,7 @@ void TestEditing::automaticAddressingFollowsPersonality()
 
 void TestEditing::fixedAddress()
 {
-    TraceLines trace;
+    LogLines trace;
     select(table, {W1, S1});
     QString count;
     addressByDialog(W1, {QStringLiteral("100"), 5, false}, &count);
@@ -583,7 +568,7 @@ void TestEditing::fixedAddress()
     QCOMPARE(itemColumn(table, RdmColumn::Address),
              QStringLiteral("1=100/pending on yellow 2=22/plain 3=23/plain 5=100/pending on yellow 6=32/plain"));
     QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
-    QCOMPARE(TraceLines::lines().filter(QStringLiteral("yellos")).size(), 2);
+    QCOMPARE(LogLines::lines().filter(QStringLiteral("yellos")).size(), 2);
     QVERIFY(access().apply()->isEnabled());
     QVERIFY(access().reset()->isEnabled());
 }

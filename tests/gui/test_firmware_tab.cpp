@@ -22,6 +22,7 @@
 #include "app-seams.h"
 #include "bar-pixels.h"
 #include "firmware-tab-support.h"
+#include "log-lines.h"
 #include "mainwindow-access.h"
 #include "modal-answerer.h"
 #include "settings.h"
@@ -210,7 +211,7 @@ void TestFirmwareTab::targetVersion()
     // A readable file first, so that a failure is seen to replace its version.
     m_window->setFilePath(writeAlf(QStringLiteral("first.alf"), 0x03, 0x00));
     QCOMPARE(this->label(), QStringLiteral("Target Version: v3.0.0"));
-    DebugLines debug;
+    LogLines debug;
     m_window->setFilePath(path);
     QCOMPARE(this->label(), label);
     QVERIFY2(debug.lines().contains(debugLine), qPrintable(debug.lines().join('\n')));
@@ -219,11 +220,11 @@ void TestFirmwareTab::targetVersion()
 void TestFirmwareTab::samePathIsNotReadAgain()
 {
     m_window->setFilePath(m_file);
-    DebugLines debug;
+    LogLines debug;
     m_window->setFilePath(m_file);
-    QCOMPARE(debug.count(QStringLiteral("Decoded Firmware Version:")), 0);
+    QCOMPARE(debug.countPrefix(QStringLiteral("Decoded Firmware Version:")), 0);
     m_window->setFilePath(writeAlf(QStringLiteral("other.alf"), 0x02, 0x17));
-    QCOMPARE(debug.count(QStringLiteral("Decoded Firmware Version:")), 1);
+    QCOMPARE(debug.countPrefix(QStringLiteral("Decoded Firmware Version:")), 1);
 }
 
 void TestFirmwareTab::browse_data()
@@ -364,9 +365,9 @@ void TestFirmwareTab::discoverySwitchesRdmOff()
 {
     auto* rdmButton = button("rdmToggleButton");
     QVERIFY(A(*m_window).rdmEnabled());
-    DebugLines debug;
+    LogLines debug;
     detect(fwtext::report("2.0.0.10", "1.2.3", "Spot", "upgrade-required"));
-    QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 1);
+    QCOMPARE(debug.countPrefix(QStringLiteral("turning auto search off")), 1);
     QVERIFY(!A(*m_window).rdmEnabled());
     QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
 
@@ -376,7 +377,7 @@ void TestFirmwareTab::discoverySwitchesRdmOff()
     QVERIFY(m_standIn.play(StandInPlay().print(fwtext::uploadHead("2.0.0.10", 3) + fwtext::uploadRest(3))));
     selectRows({0});
     upload();
-    QCOMPARE(debug.count(QStringLiteral("turning auto search off")), 2);
+    QCOMPARE(debug.countPrefix(QStringLiteral("turning auto search off")), 2);
     QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
     QVERIFY(!A(*m_window).rdmEnabled());
     QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
@@ -438,10 +439,10 @@ void TestFirmwareTab::reportSplitAcrossReads()
                                       r.left(cut))
                                .waitFor("rest")
                                .print(r.mid(cut) + "\n1 fixtures to update\n")));
-    DebugLines debug;
+    LogLines debug;
     StepsWhileRunning steps;
     int rowsAfterFirstPiece = -1;
-    steps.when([&] { return debug.count(QStringLiteral("About to parse output:")) >= 1; },
+    steps.when([&] { return debug.countPrefix(QStringLiteral("About to parse output:")) >= 1; },
                [&] {
                    rowsAfterFirstPiece = table()->rowCount();
                    m_standIn.release(QStringLiteral("rest"));
@@ -449,7 +450,7 @@ void TestFirmwareTab::reportSplitAcrossReads()
     button("discoverFixturesButton")->click();
     QVERIFY(steps.allDone());
     QCOMPARE(rowsAfterFirstPiece, 0);
-    QVERIFY(debug.count(QStringLiteral("About to parse output:")) >= 2);
+    QVERIFY(debug.countPrefix(QStringLiteral("About to parse output:")) >= 2);
     QCOMPARE(rowsOf(table()), (QList<QStringList>{{"Spot 10", "2.0.0.10", "1.2.3"}}));
 }
 
@@ -681,7 +682,7 @@ void TestFirmwareTab::stall()
                                .waitFor("resume")
                                .print(end)
                                .exitWith(status)));
-    DebugLines debug;
+    LogLines debug;
     bool redWhileStalled = false;
     bool runningWhenRed = false;
     StepsWhileRunning steps;
@@ -697,7 +698,7 @@ void TestFirmwareTab::stall()
     QVERIFY(steps.allDone());
     QVERIFY(redWhileStalled);
     QVERIFY(runningWhenRed);
-    QCOMPARE(debug.count(QStringLiteral("Upload stuck for IP:")), 1);
+    QCOMPARE(debug.countPrefix(QStringLiteral("Upload stuck for IP:")), 1);
     QCOMPARE(bar(0)->format(), finalText);
     const bool failed = finalText == QLatin1String("Upload Failed");
     QCOMPARE(m_answerer->seen().size(), failed ? 1 : 0);

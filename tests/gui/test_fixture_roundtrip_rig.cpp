@@ -64,7 +64,7 @@ private:
     MainWindowTestAccess a{nullptr};
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
-    TraceCapture* trace = nullptr;
+    LogLines* trace = nullptr;
 };
 
 void TestFixtureRoundTripRig::initTestCase()
@@ -77,7 +77,7 @@ void TestFixtureRoundTripRig::init()
 {
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{rigFixture()}}}), qPrintable(rig.lastError()));
     answerer = new ModalAnswerer;
-    trace = new TraceCapture;
+    trace = new LogLines;
     // The window's own first discovery finds the fixture.
     openWindow(window);
     if (QTest::currentTestFailed())
@@ -116,10 +116,10 @@ void TestFixtureRoundTripRig::typeIntoCell(RdmColumn column, const QString& text
 
 void TestFixtureRoundTripRig::clickApply()
 {
-    const int before = TraceCapture::count(allRowsProcessed);
+    const int before = LogLines::count(allRowsProcessed);
     QVERIFY(a.apply()->isEnabled());
     QTest::mouseClick(a.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > before, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
     // Everything sent has reached the simulator.
     QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());
 }

@@ -500,7 +500,7 @@ void TestMainWindowNetworkRig::identifyFollowsSelection()
     // While identify is off, a change of the selection sends nothing.
     rig.clearJournal();
     selectRows(t, {"2.0.0.11"});
-    QVERIFY(sendMarkers(rig, Fixtures));
+    QVERIFY(rig.sendMarkersAndWait(Fixtures));
     QVERIFY(journalEntries(rig.journal(), "in", "ArtAddress").isEmpty());
 }
 
@@ -528,7 +528,7 @@ void TestMainWindowNetworkRig::rdmOffSwitchesIdentifyOff()
     // The selection no longer reaches identify.
     rig.clearJournal();
     selectRows(t, {"2.0.0.10", "2.0.0.11"});
-    QVERIFY(sendMarkers(rig, Fixtures));
+    QVERIFY(rig.sendMarkersAndWait(Fixtures));
     QVERIFY(journalEntries(rig.journal(), "in", "ArtAddress").isEmpty());
 }
 

@@ -65,7 +65,7 @@ private:
     MainWindowTestAccess a{nullptr};
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
-    TraceCapture* trace = nullptr;
+    LogLines* trace = nullptr;
 };
 
 void TestResetFixtureRig::initTestCase() { QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError())); }
@@ -83,7 +83,7 @@ void TestResetFixtureRig::init()
     t = a.table();
     QCOMPARE(t->rowCount(), 6);
     answerer->clear();
-    trace = new TraceCapture;
+    trace = new LogLines;
 }
 
 void TestResetFixtureRig::cleanup()
@@ -152,9 +152,9 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
     typeInto(moved, RdmColumn::Universe, QStringLiteral("7"));
     typeInto(other, RdmColumn::Universe, QStringLiteral("7"));
     answerer->answer(QMessageBox::Ok);
-    const int walks = TraceCapture::count(allRowsProcessed);
+    const int walks = LogLines::count(allRowsProcessed);
     QTest::mouseClick(a.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > walks, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walks, 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     settle();
 
@@ -206,9 +206,9 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
     rig.clearJournal();
     answerer->clear();
     typeInto(found, RdmColumn::Universe, QStringLiteral("9"));
-    const int walksAfter = TraceCapture::count(allRowsProcessed);
+    const int walksAfter = LogLines::count(allRowsProcessed);
     QTest::mouseClick(a.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > walksAfter, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walksAfter, 20000);
     settle();
     QVERIFY(answerer->seen().isEmpty());
     QCOMPARE(cellMark(t, found, RdmColumn::Universe), QStringLiteral("applied"));

@@ -72,7 +72,7 @@ private:
     MainWindow* window = nullptr;
     QTableWidget* table = nullptr;
     ModalAnswerer* answerer = nullptr;
-    applytest::TraceCapture* trace = nullptr;
+    LogLines* trace = nullptr;
     MainWindowTestAccess access() const { return {window}; }
 };
 
@@ -87,7 +87,7 @@ void TestSelection::init()
     QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
     QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
     QVERIFY(gestures::activate(window));
-    trace = new applytest::TraceCapture;
+    trace = new LogLines;
 }
 
 void TestSelection::cleanup()
@@ -124,14 +124,14 @@ void TestSelection::buttonClicksKeepTheSelection()
     QCOMPARE(selectedRows(table), selected);
 
     auto* pressed = window->findChild<QPushButton*>(button);
-    const int walksBefore = applytest::TraceCapture::count(applytest::allRowsProcessed);
+    const int walksBefore = LogLines::count(applytest::allRowsProcessed);
     gestures::clickButton(pressed);
     // The button that had the focus is disabled now: the focus has moved on.
     QVERIFY(!pressed->isEnabled());
     QVERIFY(!pressed->hasFocus());
     QCOMPARE(selectedRows(table), selected);
     if (button == QLatin1String("applyButton")) {
-        QTRY_VERIFY_WITH_TIMEOUT(applytest::TraceCapture::count(applytest::allRowsProcessed) > walksBefore, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(applytest::allRowsProcessed) > walksBefore, 20000);
         QCOMPARE(applytest::cellMark(table, S3, RdmColumn::Merge), QStringLiteral("applied"));
     } else {
         QCOMPARE(combo(table, S3, RdmColumn::Merge)->currentText(), QStringLiteral("HTP"));

@@ -48,7 +48,7 @@ private:
     MainWindowTestAccess a{nullptr};
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
-    TraceCapture* trace = nullptr;
+    LogLines* trace = nullptr;
 };
 
 void TestSelectionRig::initTestCase()
@@ -73,7 +73,7 @@ void TestSelectionRig::init()
     QVERIFY(gestures::activate(window));
     rig.clearJournal();
     answerer->clear();
-    trace = new TraceCapture;
+    trace = new LogLines;
 }
 
 void TestSelectionRig::cleanup()
@@ -88,9 +88,9 @@ void TestSelectionRig::cleanup()
 
 void TestSelectionRig::applyByClick()
 {
-    const int before = TraceCapture::count(allRowsProcessed);
+    const int before = LogLines::count(allRowsProcessed);
     gestures::clickButton(a.apply());
-    QTRY_VERIFY_WITH_TIMEOUT(TraceCapture::count(allRowsProcessed) > before, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
     QVERIFY(windowrig::syncJournal(rig));
 }
 

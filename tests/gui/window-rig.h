@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "mainwindow-access.h"
-#include "rdm-patch.h"
+#include "device-info.h"
 #include "rig-client.h"
 
 #define REQUIRE_WINDOW_RIG(rig)                                                                          \
@@ -57,29 +57,6 @@ inline QStringList cachedIps(const QList<DeviceInfo>& devices)
 inline bool waitIdle(MainWindowTestAccess& a, int timeoutMs = 20000)
 {
     return QTest::qWaitFor([&a] { return !a.discoveryRunning(); }, timeoutMs);
-}
-
-// Sends an ArtIpProg query to each fixture and waits until all have arrived.
-// A fixture takes its datagrams in order, so what the journal shows before a
-// fixture's marker is everything that was sent to it before this call.
-inline bool sendMarkers(RigClient& rig, const QStringList& ips)
-{
-    RdmPatch sender;
-    for (const QString& ip : ips) {
-        DeviceInfo d = createBlankDeviceInfo();
-        d.ipAddress = ip;
-        sender.sendArtIPProgPacket(d, ip, QStringLiteral("0.0.0.0"), 0);
-    }
-    bool ok = false;
-    rig.waitJournal(
-        [&ips](const QList<QJsonObject>& journal) {
-            QSet<QString> seen;
-            for (const QJsonObject& e : journalEntries(journal, "in", "ArtIpProg"))
-                seen.insert(e.value("fixture").toString());
-            return seen.size() == ips.size();
-        },
-        5000, &ok);
-    return ok;
 }
 
 } // namespace windowrig

@@ -3,10 +3,13 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QMap>
 #include <QThread>
+#include <QUdpSocket>
 
 namespace {
 constexpr int kTimeoutMs = 5000;
@@ -220,6 +223,64 @@ QList<QJsonObject> RigClient::waitJournal(const std::function<bool(const QList<Q
     if (ok)
         *ok = false;
     return entries;
+}
+
+namespace {
+// An ArtIpProg query to this address (ProgIp the fixture's own, no mask).
+QByteArray ipProgQuery(quint32 address)
+{
+    QByteArray d("Art-Net", 8);
+    d += QByteArray::fromHex("00f8"       // OpCode 0xF800, low byte first
+                             "000e"       // ProtVer 14
+                             "0000"       // Filler
+                             "00"         // Command: query
+                             "00");       // Filler
+    for (int shift = 24; shift >= 0; shift -= 8)
+        d += char((address >> shift) & 0xFF); // ProgIp
+    d += QByteArray::fromHex("00000000"   // ProgSm
+                             "1936"       // ProgPort
+                             "ffffffff"   // ProgDg
+                             "00000000"); // Spare
+    return d;
+}
+} // namespace
+
+bool RigClient::sendMarkers(const QStringList& ips)
+{
+    QUdpSocket socket;
+    bool sent = true;
+    for (const QString& ip : ips) {
+        const QHostAddress to(ip);
+        if (socket.writeDatagram(ipProgQuery(to.toIPv4Address()), to, 6454) == -1) {
+            m_error = QStringLiteral("marker to %1 not sent: %2").arg(ip, socket.errorString());
+            sent = false;
+        }
+    }
+    return sent;
+}
+
+bool RigClient::sendMarkersAndWait(const QStringList& ips, int earlier, QList<QJsonObject>* entries)
+{
+    if (!sendMarkers(ips))
+        return false;
+    bool ok = false;
+    const QList<QJsonObject> seen = waitJournal(
+        [&ips, earlier](const QList<QJsonObject>& journal) {
+            QMap<QString, int> markers;
+            for (const QJsonObject& e : journalEntries(journal, QStringLiteral("in"), QStringLiteral("ArtIpProg")))
+                ++markers[e.value(QLatin1String("fixture")).toString()];
+            if (markers.size() != ips.size())
+                return false;
+            for (int n : std::as_const(markers)) {
+                if (n <= earlier)
+                    return false;
+            }
+            return true;
+        },
+        kTimeoutMs, &ok);
+    if (entries)
+        *entries = seen;
+    return ok;
 }
 
 QByteArray RigClient::firmware(const QString& ip)

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -58,6 +59,17 @@ public:
     // returns the entries seen last.
     QList<QJsonObject> waitJournal(const std::function<bool(const QList<QJsonObject>&)>& pred,
                                    int timeoutMs = 3000, bool* ok = nullptr);
+
+    // An ArtIpProg query (it changes nothing) from this side to each of these
+    // fixtures, as a marker in its journal: a fixture takes its datagrams in
+    // order, so what its journal shows before the marker was sent to it
+    // before. False when a datagram could not be written.
+    bool sendMarkers(const QStringList& ips);
+    // sendMarkers, then waits until the journal shows ArtIpProg arrivals at
+    // these fixtures and no others, more than `earlier` at each (the markers
+    // sent since the journal was last cleared). `entries` gets the journal
+    // seen last.
+    bool sendMarkersAndWait(const QStringList& ips, int earlier = 0, QList<QJsonObject>* entries = nullptr);
 
     // Bytes of the last complete firmware upload the fixture received.
     QByteArray firmware(const QString& ip);

@@ -2,7 +2,7 @@
 
 #include <Qt>
 
-// Item data roles of the device table that the engine reads.
+// Item data roles of the device table beyond its texts.
 
 // On the IP cell's item: the fixture's current address, as discovered or as
 // last applied. The cell's text may hold an edit that has not been applied

@@ -1,7 +1,6 @@
 #pragma once
 
-// Columns of the device table, in header order. Identify reads cells by these
-// numbers, so the engine and the window share one definition.
+// Columns of the device table, in header order.
 enum class RdmColumn : int {
     Name = 0,
     Ip = 1,
