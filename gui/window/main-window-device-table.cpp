@@ -1,0 +1,280 @@
+#include "main-window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidgetItem>
+#include <QTimer>
+
+#include "draggable-table-widget.h"
+#include "name-item-delegate.h"
+#include "change-marks.h"
+#include "device-rows.h"
+#include "rdm-columns.h"
+#include "rdm-table-roles.h"
+
+// Filling the device table from a result, its row handlers and row headers.
+// Texts in this file are the window's own, word for word.
+
+namespace {
+constexpr int interferenceWindowMs = 500;
+constexpr int controlChannelRerunMs = 200;
+constexpr int nameLimit = 63;
+constexpr int nameIndent = 15;
+
+QTableWidgetItem* readOnlyItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+// A widget shown without a size of its own is first sized to its size hint,
+// and a combo box measures every entry for it; the hint is thrown away again
+// on the first show and the table sets the cell's geometry at its next layout.
+// Giving the widget the cell's size first spares that measuring.
+void placeCellWidget(QTableWidget* table, int row, int column, QWidget* widget)
+{
+    widget->resize(table->columnWidth(column), table->rowHeight(row));
+    table->setCellWidget(row, column, widget);
+}
+} // namespace
+
+void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
+{
+    // The discovery has ended, whether or not its list is shown.
+    discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
+    discoveryRunning = false;
+    if (discardDiscoveryResult) {
+        discardDiscoveryResult = false;
+        return;
+    }
+
+    // Filed under the entry the discovery ran on, even when another is current now.
+    const QString entry = discoveryNicText;
+    const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
+    devicesByNic.insert(entry, filtered);
+    // A fixture reset to its defaults that answered is where its record says again.
+    for (const DeviceInfo& d : filtered)
+        resetFixtures.remove(d.uid);
+    if (entry != nicComboBox->currentText())
+        return;
+
+    warnIfInterfered(filtered);
+    // The box's event loop may have let the entry change meanwhile.
+    if (entry == nicComboBox->currentText())
+        showDevices(filtered);
+}
+
+void MainWindow::warnIfInterfered(const QList<DeviceInfo>& shown)
+{
+    // Nothing to warn about for an empty network: replies only count for the
+    // request they answer, so an early end without fixtures says nothing about
+    // other controllers.
+    if (stopRequested || shown.isEmpty() || !discoveryClock.isValid()
+        || discoveryClock.elapsed() >= interferenceWindowMs)
+        return;
+    QMessageBox::warning(
+        this, QStringLiteral("Network Interference"),
+        QStringLiteral("Please check if there are other RDM Controllers / Consoles currently running on the same network"),
+        QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void MainWindow::showDevices(QList<DeviceInfo> devices)
+{
+    // Reorder mode's snapshot would not know the new rows.
+    if (rearrangeModeActive)
+        onRearrangeButtonClicked();
+
+    // The delegate replaced stays a child of the window.
+    deviceTable->setItemDelegateForColumn(col(RdmColumn::Name), new NameItemDelegate(nameLimit, nameIndent, this));
+
+    inhibitInputs = false;
+    updateInputEnableState();
+
+    deviceTable->blockSignals(true);
+    deviceTable->setRowCount(0);
+    discoveredValues.clear();
+    rowDevices.clear();
+
+    const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
+    devices.clear();
+    const QList<devicerows::TableRow> rows = devicerows::tableRows(devicerows::groupDevices(filtered));
+    deviceTable->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows.at(r).subheader)
+            addSubheaderRow(r, rows.at(r).title);
+        else
+            addDeviceRow(r, rows.at(r).device);
+    }
+    deviceTable->blockSignals(false);
+
+    updateRowHeaders();
+    for (int c = 1; c < deviceTable->columnCount(); ++c)
+        deviceTable->resizeColumnToContents(c);
+
+    // Made once, by the first filling: every item change reaches the handler once.
+    connect(deviceTable, &QTableWidget::itemChanged, this, &MainWindow::onRdmTableItemChanged, Qt::UniqueConnection);
+
+    devicesByNic.insert(nicComboBox->currentText(), filtered);
+
+    reorderButton->setEnabled(deviceTable->rowCount() > 0 && applyWalksRunning == 0);
+    applyButton->setEnabled(false);
+    resetButton->setEnabled(false);
+}
+
+void MainWindow::addSubheaderRow(int row, const QString& title)
+{
+    for (int c = 0; c < deviceTable->columnCount(); ++c) {
+        auto* item = new QTableWidgetItem(c == 0 ? title : QString());
+        item->setData(Qt::UserRole, true);
+        item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEditable));
+        if (c == 0) {
+            QFont font = item->font();
+            font.setWeight(QFont::Bold);
+            item->setFont(font);
+        }
+        deviceTable->setItem(row, c, item);
+    }
+}
+
+void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
+{
+    const devicerows::DeviceRowCells cells = devicerows::deviceRowCells(device);
+
+    for (int c = 0; c < rdmColumnCount; ++c) {
+        switch (devicerows::cellKind(c)) {
+        case devicerows::CellKind::Text:
+            deviceTable->setItem(row, c, new QTableWidgetItem(cells.texts[c]));
+            break;
+        case devicerows::CellKind::ReadOnlyText:
+            deviceTable->setItem(row, c, readOnlyItem(cells.texts[c]));
+            break;
+        case devicerows::CellKind::Combo:
+        case devicerows::CellKind::CheckBox:
+            break;
+        }
+        discoveredValues.insert({row, c}, cells.baseline[c]);
+    }
+    // Identify sends to the address the fixture has now, not to an IP edit not yet applied.
+    deviceTable->item(row, col(RdmColumn::Ip))->setData(CurrentAddressRole, device.ipAddress);
+    // A cached record of a fixture reset since names an address it has left.
+    if (resetFixtures.contains(device.uid))
+        deviceTable->item(row, col(RdmColumn::Ip))->setData(FixtureResetRole, true);
+
+    // Widgets are born in the viewport, where the table keeps its cell widgets:
+    // moving them there afterwards polishes each one again, which took most of
+    // the time of filling a large table.
+    auto addCombo = [this, row](RdmColumn column, const QStringList& entries, int current) {
+        auto* combo = new QComboBox(deviceTable->viewport());
+        {
+            const QSignalBlocker comboBlocker(combo);
+            combo->addItems(entries);
+            combo->setCurrentIndex(current);
+        }
+        placeCellWidget(deviceTable, row, col(column), combo);
+        connectComboHandler(combo, row, col(column));
+    };
+    addCombo(RdmColumn::Protocol, devicerows::protocolEntries(), cells.protocolIndex);
+    addCombo(RdmColumn::Merge, devicerows::mergeEntries(), cells.mergeIndex);
+    addCombo(RdmColumn::FailSafe, devicerows::failSafeEntries(), cells.failSafeIndex);
+    addCombo(RdmColumn::Personalities, cells.personalities, cells.personalityIndex);
+
+    auto* box = new QCheckBox(deviceTable->viewport());
+    box->setChecked(cells.controlChannel);
+    changemarks::markCheckBox(box, ChangeMark::Plain);
+    placeCellWidget(deviceTable, row, col(RdmColumn::CtrlChannel), box);
+    // Once the row has settled, its personality list is shown for the box's state.
+    QTimer::singleShot(controlChannelRerunMs, this, [this, row, guard = QPointer<QCheckBox>(box)] {
+        // A table emptied or filled again meanwhile holds other widgets, or none.
+        if (!guard || deviceTable->cellWidget(row, col(RdmColumn::CtrlChannel)) != guard)
+            return;
+        controlChannelChanged(guard, row, guard->isChecked());
+    });
+    connectControlChannelHandler(box, row);
+
+    rowDevices.insert(row, device);
+}
+
+void MainWindow::connectComboHandler(QComboBox* combo, int row, int column)
+{
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, row, column](int index) {
+        const QString text = combo->currentText();
+        // Fail Safe's baseline is its index.
+        const QString value = column == col(RdmColumn::FailSafe) ? QString::number(index) : text;
+        changemarks::markComboBox(combo, changemarks::markAgainst(value, discoveredValues.value({row, column})));
+        enableApplyAndReset();
+        propagateComboBoxChange(column, text, row);
+    });
+}
+
+void MainWindow::connectControlChannelHandler(QCheckBox* box, int row)
+{
+    connect(box, &QAbstractButton::toggled, this, [this, box, row](bool checked) {
+        controlChannelChanged(box, row, checked);
+        propagateCheckboxChange(col(RdmColumn::CtrlChannel), checked, row);
+    });
+}
+
+void MainWindow::controlChannelChanged(QCheckBox* box, int row, bool checked)
+{
+    const ChangeMark mark = changemarks::markAgainst(devicerows::checkBoxValue(checked),
+                                                     discoveredValues.value({row, col(RdmColumn::CtrlChannel)}));
+    changemarks::markCheckBox(box, mark);
+    if (mark == ChangeMark::Pending)
+        enableApplyAndReset();
+    rebuildPersonalityCombo(row, checked);
+}
+
+void MainWindow::enableApplyAndReset()
+{
+    applyButton->setEnabled(true);
+    resetButton->setEnabled(true);
+}
+
+void MainWindow::updatePersonalityComboForRow(int row)
+{
+    auto* box = qobject_cast<QCheckBox*>(deviceTable->cellWidget(row, col(RdmColumn::CtrlChannel)));
+    if (!box)
+        return;
+    rebuildPersonalityCombo(row, box->isChecked());
+}
+
+void MainWindow::rebuildPersonalityCombo(int row, bool controlChannel)
+{
+    const auto record = rowDevices.constFind(row);
+    if (record == rowDevices.cend())
+        return;
+    auto* combo = qobject_cast<QComboBox*>(deviceTable->cellWidget(row, col(RdmColumn::Personalities)));
+    if (!combo || !qobject_cast<QCheckBox*>(deviceTable->cellWidget(row, col(RdmColumn::CtrlChannel))))
+        return;
+    const DeviceInfo device = *record;
+
+    // The mark and the baseline stay as they are; so does the entry the user
+    // picked, which Apply would otherwise send in place of the shown choice.
+    const QSignalBlocker blocker(combo);
+    const int picked = combo->currentIndex();
+    combo->clear();
+    combo->addItems(devicerows::personalityEntries(device, controlChannel));
+    combo->setCurrentIndex(devicerows::personalityIndexAfterRebuild(device, picked, combo->count()));
+}
+
+void MainWindow::updateRowHeaders()
+{
+    QList<bool> subheaders;
+    subheaders.reserve(deviceTable->rowCount());
+    for (int r = 0; r < deviceTable->rowCount(); ++r)
+        subheaders.append(devicerows::isSubheaderRow(deviceTable, r));
+    const QStringList texts = devicerows::rowHeaderTexts(subheaders);
+    for (int r = 0; r < deviceTable->rowCount(); ++r) {
+        // A new header item is made with its text: each change to a header
+        // makes the header view lay itself out again.
+        if (QTableWidgetItem* header = deviceTable->verticalHeaderItem(r))
+            header->setData(Qt::DisplayRole, texts.at(r));
+        else
+            deviceTable->setVerticalHeaderItem(r, new QTableWidgetItem(texts.at(r)));
+    }
+}

@@ -1,0 +1,188 @@
+#include "main-window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "draggable-table-widget.h"
+#include "rdm-columns.h"
+#include "row-snapshot.h"
+#include "settings.h"
+
+// Reorder mode: device rows dragged within their group. Entering takes a
+// snapshot of every cell; every drop builds the table again from it in the
+// new order, and the row records and the baseline follow their fixtures by
+// UID, so edits made before entering can still be applied or reset after
+// leaving. The texts of the information box and the button are word for word.
+
+namespace {
+constexpr int firmwareTab = 1;
+} // namespace
+
+void MainWindow::onRearrangeButtonClicked()
+{
+    if (rearrangeModeActive) {
+        deactivateRearrangeMode();
+        reorderButton->setText(QStringLiteral("Reorder Devices"));
+        return;
+    }
+    if (showRearrangeInfoDialog)
+        showRearrangeInfo();
+    activateRearrangeMode();
+    reorderButton->setText(QStringLiteral("Exit Reorder Mode"));
+}
+
+void MainWindow::showRearrangeInfo()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Reorder Mode Active"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(QStringLiteral("Reorder mode is now active.\n\n"
+                                           "\u2022 All editing (Device Name, dropdowns, checkboxes) is disabled.\n"
+                                           "\u2022 Other controls (e.g., 'Discover', 'Upload', NIC selection) are "
+                                           "disabled.\n\n"
+                                           "Drag and drop device rows to reorder them. When finished, click 'Exit "
+                                           "Reorder Mode' to re-enable editing."),
+                            &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* dontShowAgain = new QCheckBox(QStringLiteral("Don't show again"), &dialog);
+    layout->addWidget(dontShowAgain);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(ok);
+    dialog.exec();
+
+    // However the box was closed.
+    if (dontShowAgain->isChecked()) {
+        showRearrangeInfoDialog = false;
+        QSettings(settingsOrganisation(), settingsApplication()).setValue(settingskeys::showRearrangeInfoDialog(), false);
+    }
+}
+
+QList<QWidget*> MainWindow::rearrangeLockedControls() const
+{
+    return {nicComboBox, refreshButton, firmwarePathEdit, browseButton,
+            rdmToggleButton, discoverRdmButton, resetButton, applyButton};
+}
+
+void MainWindow::activateRearrangeMode()
+{
+    rearrangeModeActive = true;
+
+    for (QWidget* control : rearrangeLockedControls())
+        control->setEnabled(false);
+    tabBar->setTabEnabled(firmwareTab, false);
+
+    deviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click on a heading would select its group, and the IP and address
+    // dialogs would change cells.
+    disconnect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked);
+    disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked);
+    disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked);
+    // A drop puts the moved items back into the table: no edit, and the
+    // baseline they would be compared with is still by the old row numbers.
+    disconnect(deviceTable, &QTableWidget::itemChanged, this, &MainWindow::onRdmTableItemChanged);
+
+    savedRowState = rowsnapshot::takeTable(deviceTable);
+    rearrangeRowKeys = rowsnapshot::rowKeys(deviceTable);
+
+    setCellWidgetsEnabled(false);
+    deviceTable->setDragDropMode(QAbstractItemView::InternalMove);
+    updateRowHeaders();
+}
+
+void MainWindow::onRowsReordered()
+{
+    if (!rearrangeModeActive)
+        return;
+
+    const QStringList keys = rowsnapshot::rowKeys(deviceTable);
+    {
+        const QSignalBlocker blocker(deviceTable);
+        deviceTable->setRowCount(0);
+        for (const QString& key : keys) {
+            const auto row = savedRowState.constFind(key);
+            if (row != savedRowState.cend())
+                rowsnapshot::appendRow(deviceTable, *row, false);
+        }
+        rowsnapshot::nameGroupHeadings(deviceTable);
+    }
+    updateRowHeaders();
+
+    // What was filed by row number follows its fixture to its new row.
+    const QStringList newKeys = rowsnapshot::rowKeys(deviceTable);
+    rowDevices = rowsnapshot::recordsFollowingUids(rowDevices, rowsnapshot::rowUids(deviceTable));
+    discoveredValues = rowsnapshot::moveBaseline(discoveredValues, rearrangeRowKeys, newKeys);
+    rearrangeRowKeys = newKeys;
+}
+
+void MainWindow::deactivateRearrangeMode()
+{
+    rearrangeModeActive = false;
+
+    for (QWidget* control : {static_cast<QWidget*>(resetButton), static_cast<QWidget*>(applyButton)})
+        control->setEnabled(true);
+    // The RDM switch and the discovery button stay off while the firmware
+    // tab's utility runs.
+    updateRdmControls();
+    tabBar->setTabEnabled(firmwareTab, true);
+    // The interface list and the firmware file controls stay locked while the
+    // firmware tab's child runs; that lock decides them.
+    updateInputEnableState();
+
+    connect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked,
+            Qt::UniqueConnection);
+    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked,
+            Qt::UniqueConnection);
+    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked,
+            Qt::UniqueConnection);
+    connect(deviceTable, &QTableWidget::itemChanged, this, &MainWindow::onRdmTableItemChanged, Qt::UniqueConnection);
+    deviceTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+    deviceTable->setDragDropMode(QAbstractItemView::NoDragDrop);
+
+    setCellWidgetsEnabled(true);
+    // The baseline is not taken from the cells: it has followed its fixtures
+    // through every drop, so edits still pending stay edits.
+    bindRowHandlers();
+    updateRowHeaders();
+
+    const bool pending = rowsnapshot::hasPendingCell(deviceTable);
+    applyButton->setEnabled(pending);
+    resetButton->setEnabled(pending);
+}
+
+void MainWindow::setCellWidgetsEnabled(bool enabled)
+{
+    for (int r = 0; r < deviceTable->rowCount(); ++r) {
+        for (int c = 0; c < deviceTable->columnCount(); ++c) {
+            if (QWidget* widget = deviceTable->cellWidget(r, c))
+                widget->setEnabled(enabled);
+        }
+    }
+}
+
+void MainWindow::bindRowHandlers()
+{
+    const int combos[] = {col(RdmColumn::Protocol), col(RdmColumn::Merge), col(RdmColumn::FailSafe),
+                          col(RdmColumn::Personalities)};
+    for (int r = 0; r < deviceTable->rowCount(); ++r) {
+        for (int c : combos) {
+            if (auto* combo = qobject_cast<QComboBox*>(deviceTable->cellWidget(r, c))) {
+                disconnect(combo, &QComboBox::currentIndexChanged, this, nullptr);
+                connectComboHandler(combo, r, c);
+            }
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(deviceTable->cellWidget(r, col(RdmColumn::CtrlChannel)))) {
+            disconnect(box, &QAbstractButton::toggled, this, nullptr);
+            connectControlChannelHandler(box, r);
+        }
+    }
+}

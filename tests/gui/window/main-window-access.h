@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QComboBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QUdpSocket>
+
+#include "draggable-table-widget.h"
+#include "main-window.h"
+#include "max-length-delegate.h"
+#include "rdm-discovery.h"
+#include "rdm-identify.h"
+
+// The window's private state, for the window tests of this folder. It holds a
+// pointer so that a fixture can keep one as a member and rebind it per test.
+struct MainWindowTestAccess {
+    MainWindowTestAccess(MainWindow* window) : w(window) {}
+    explicit MainWindowTestAccess(MainWindow& window) : w(&window) {}
+    MainWindow* w;
+
+    // Widgets.
+    QTabBar* tabBar() const { return w->tabBar; }
+    QStackedWidget* pageStack() const { return w->pageStack; }
+    QComboBox* nics() const { return w->nicComboBox; }
+    QPushButton* refreshButton() const { return w->refreshButton; }
+    QPushButton* discoverRdmButton() const { return w->discoverRdmButton; }
+    QPushButton* identifyButton() const { return w->identifyButton; }
+    QPushButton* rdmToggleButton() const { return w->rdmToggleButton; }
+    QPushButton* reorderButton() const { return w->reorderButton; }
+    QPushButton* apply() const { return w->applyButton; }
+    QPushButton* reset() const { return w->resetButton; }
+    QPushButton* loggingButton() const { return w->loggingButton; }
+    QLabel* remainingCharsLabel() const { return w->remainingCharsLabel; }
+    QLabel* logoLabel() const { return w->logoLabel; }
+    QLabel* titleLabel() const { return w->titleLabel; }
+    MaxLengthDelegate* nameLengthDelegate() const { return w->nameLengthDelegate; }
+    DraggableTableWidget* table() const { return w->deviceTable; }
+    RdmDiscovery* discovery() const { return w->rdmDiscovery; }
+    RdmIdentify* identify() const { return w->rdmIdentify; }
+    // Everything that reorder mode switches off, besides tab 1, by name.
+    QList<QPair<QString, QWidget*>> lockedControls() const
+    {
+        return {{"nicComboBox", w->nicComboBox},         {"refreshButton", w->refreshButton},
+                {"firmwarePathEdit", w->firmwarePathEdit}, {"browseButton", w->browseButton},
+                {"rdmToggleButton", w->rdmToggleButton}, {"discoverRdmButton", w->discoverRdmButton},
+                {"resetButton", w->resetButton},         {"applyButton", w->applyButton}};
+    }
+
+    // State.
+    bool& stopRequested() const { return w->stopRequested; }
+    bool& discoveryRunning() const { return w->discoveryRunning; }
+    QElapsedTimer& discoveryClock() const { return w->discoveryClock; }
+    bool& rdmEnabled() const { return w->rdmEnabled; }
+    bool& rdmWasEnabled() const { return w->rdmWasEnabled; }
+    bool& identifyEnabled() const { return w->identifyEnabled; }
+    bool& firmwareChildRunning() const { return w->firmwareChildRunning; }
+    bool& discardDiscoveryResult() const { return w->discardDiscoveryResult; }
+    QString& discoveryNicText() const { return w->discoveryNicText; }
+    QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
+    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
+    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
+    QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
+    bool& showInfo() const { return w->showRearrangeInfoDialog; }
+    QString& lastDirectory() const { return w->lastDirectory; }
+    bool& uploadFailed() const { return w->uploadFailed; }
+    bool& inhibitInputs() const { return w->inhibitInputs; }
+    bool& rearranging() const { return w->rearrangeModeActive; }
+    int stallTimers() const { return int(w->timers.size()); }
+
+    // The window's own steps.
+    void updateInputEnableState() const { w->updateInputEnableState(); }
+    void updatePersonalityComboForRow(int row) const { w->updatePersonalityComboForRow(row); }
+    void updateRowHeaders() const { w->updateRowHeaders(); }
+    // What the firmware tab's "Discover Fixtures" does to RDM traffic.
+    void toggleRdmArtPoll() const { w->toggleRdmArtPoll(); }
+
+    // A discovery as the discovery button starts it, on `entry`.
+    void discoveryStarted(const QString& entry, bool clockStarted = false) const
+    {
+        w->discoveryNicText = entry;
+        w->discoveryRunning = true;
+        w->stopRequested = false;
+        w->discoverRdmButton->setText(QStringLiteral("Stop Discovery 1/2"));
+        if (clockStarted)
+            w->discoveryClock.start();
+        else
+            w->discoveryClock.invalidate();
+    }
+    // The engine's end of a discovery, through the window's connection.
+    void discoveryEnds(const QList<DeviceInfo>& devices) const { emit w->rdmDiscovery->devicesDiscovered(devices); }
+    // A discovery result for the current interface entry, delivered through
+    // the engine's signal as at the end of a discovery.
+    void show(const QList<DeviceInfo>& devices) const
+    {
+        w->discoveryNicText = w->nicComboBox->currentText();
+        w->discoveryRunning = true;
+        w->discoveryClock.invalidate();
+        discoveryEnds(devices);
+    }
+    // A cached list, as choosing an interface entry shows it.
+    void showCached(const QList<DeviceInfo>& devices) const { w->showDevices(devices); }
+
+    // The engine's bound discovery socket on `address` (not its broadcast
+    // listener); null when it has none.
+    QUdpSocket* boundDiscoverySocket(const QString& address) const
+    {
+        const QList<QUdpSocket*> sockets = w->rdmDiscovery->findChildren<QUdpSocket*>();
+        for (QUdpSocket* s : sockets) {
+            if (s->state() == QAbstractSocket::BoundState && s->localAddress() == QHostAddress(address))
+                return s;
+        }
+        return nullptr;
+    }
+};
+
+// True when nothing holds UDP port 6454 on `address` for itself or shares it:
+// a socket that does not share the port can take it.
+inline bool artNetPortFree(const QString& address)
+{
+    QUdpSocket probe;
+    const bool bound = probe.bind(QHostAddress(address), 6454, QUdpSocket::DontShareAddress);
+    probe.close();
+    return bound;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// Helpers of the window's network tests: they run inside tools/rig, where the
+// PC side has 2.0.0.1/8 (unless the test's registration says otherwise) and
+// the simulator answers for the fixtures.
+#include <QJsonObject>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "main-window-access.h"
+#include "device-info.h"
+#include "rig-client.h"
+
+#define REQUIRE_WINDOW_RIG(rig)                                                                          \
+    do {                                                                                                 \
+        if (qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"))                                          \
+            QFAIL("no rig: this test builds the real window and runs only under tools/rig");             \
+        QVERIFY2((rig).isAvailable(), qPrintable((rig).lastError()));                                    \
+    } while (0)
+
+namespace windowrig {
+
+// Everything the simulator has received so far is in its journal.
+inline bool syncJournal(RigClient& rig) { return rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool(); }
+
+// Rows of fixtures, not group headings.
+inline int deviceRows(const QTableWidget* t)
+{
+    int n = 0;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        const QTableWidgetItem* first = t->item(r, 0);
+        if (!(first && first->data(Qt::UserRole).toBool()))
+            ++n;
+    }
+    return n;
+}
+
+inline int rowOfIp(const QTableWidget* t, const QString& ip)
+{
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, 1) && t->item(r, 1)->text() == ip)
+            return r;
+    }
+    return -1;
+}
+
+inline QStringList cachedIps(const QList<DeviceInfo>& devices)
+{
+    QStringList ips;
+    for (const DeviceInfo& d : devices)
+        ips << d.ipAddress;
+    ips.sort();
+    return ips;
+}
+
+// Waits until the window has no discovery running.
+inline bool waitIdle(MainWindowTestAccess& a, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&a] { return !a.discoveryRunning(); }, timeoutMs);
+}
+
+} // namespace windowrig
