@@ -17,7 +17,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "MainWindow.h"
+#include "main-window.h"
 #include "rig-client.h"
 #include "test-main.h"
 

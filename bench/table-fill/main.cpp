@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "MainWindow.h"
-#include "DraggableTableWidget.h"
+#include "main-window.h"
+#include "draggable-table-widget.h"
 #include "rdm-columns.h"
 #include "rdm-discovery.h"
 #include "test-main.h"
