@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QString>
+
+// Small steps that the window, its pages and the dialogs all take when they
+// build their widgets.
+
+// Widgets carry their member name as object name: tests, the lock table and
+// style sheets find them by it.
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A heading: bold type at `pointSize`.
+inline void setBoldPointSize(QLabel* label, int pointSize)
+{
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setWeight(QFont::Bold);
+    label->setFont(font);
+}
