@@ -396,7 +396,7 @@ void MainWindow::updateInputEnableState()
                        static_cast<QWidget*>(skipVersionCheckBox), static_cast<QWidget*>(discoverFixturesButton)})
         w->setEnabled(!locked);
     // Reorder mode keeps the interface list and the file controls off until it ends.
-    if (rearrangeModeActive) {
+    if (lockState.reorderMode) {
         for (QWidget* w : {static_cast<QWidget*>(nicComboBox), static_cast<QWidget*>(refreshButton),
                            static_cast<QWidget*>(firmwarePathEdit), static_cast<QWidget*>(browseButton)})
             w->setEnabled(false);

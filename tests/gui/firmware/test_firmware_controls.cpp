@@ -66,6 +66,7 @@ private:
     // Fills the firmware table with one fixture through a detection run.
     void detectOne();
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
 
     MainWindow* window = nullptr;
     ModalAnswerer* answerer = nullptr;
@@ -87,7 +88,7 @@ void TestFirmwareControls::init()
     openFilledWindow(window, fixtures());
     if (QTest::currentTestFailed())
         return;
-    access().showInfo() = false;
+    page().showInfo() = false;
     window->setFilePath(writeAlf(QStringLiteral("fw.alf")));
     QCOMPARE(rdmControls(), QStringLiteral("111"));
 }
@@ -205,13 +206,13 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     steps.when([&] { return access().firmwareChildRunning(); },
                [&] {
                    clickTab(tabs, 0);
-                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-                   QVERIFY(access().rearranging());
-                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-                   QVERIFY(!access().rearranging());
+                   QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+                   QVERIFY(page().rearranging());
+                   QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+                   QVERIFY(!page().rearranging());
                    seen << rdmControls();
-                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-                   QVERIFY(access().rearranging());
+                   QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+                   QVERIFY(page().rearranging());
                    standIn.release(QStringLiteral("end"));
                });
     button("discoverFixturesButton")->click();
@@ -220,8 +221,8 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     // The run ended on the RDM tab: RDM traffic is back, identify with it.
     QVERIFY(access().rdmEnabled());
     QCOMPARE(rdmControls(), QStringLiteral("001"));
-    QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-    QVERIFY(!access().rearranging());
+    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+    QVERIFY(!page().rearranging());
     QCOMPARE(rdmControls(), QStringLiteral("111"));
 }
 

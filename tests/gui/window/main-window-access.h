@@ -9,14 +9,13 @@
 #include <QTabBar>
 #include <QUdpSocket>
 
-#include "draggable-table-widget.h"
 #include "main-window.h"
-#include "max-length-delegate.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
 
-// The window's private state, for the window tests of this folder. It holds a
-// pointer so that a fixture can keep one as a member and rebind it per test.
+// The shell's private state, for the window tests. It holds a pointer so that
+// a fixture can keep one as a member and rebind it per test. The devices
+// page's own state is reached through DevicesPageTestAccess.
 struct MainWindowTestAccess {
     MainWindowTestAccess(MainWindow* window) : w(window) {}
     explicit MainWindowTestAccess(MainWindow& window) : w(&window) {}
@@ -30,25 +29,12 @@ struct MainWindowTestAccess {
     QPushButton* discoverRdmButton() const { return w->discoverRdmButton; }
     QPushButton* identifyButton() const { return w->identifyButton; }
     QPushButton* rdmToggleButton() const { return w->rdmToggleButton; }
-    QPushButton* reorderButton() const { return w->reorderButton; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
     QPushButton* loggingButton() const { return w->loggingButton; }
-    QLabel* remainingCharsLabel() const { return w->remainingCharsLabel; }
     QLabel* logoLabel() const { return w->logoLabel; }
     QLabel* titleLabel() const { return w->titleLabel; }
-    MaxLengthDelegate* nameLengthDelegate() const { return w->nameLengthDelegate; }
-    DraggableTableWidget* table() const { return w->deviceTable; }
+    DevicesPage* devicesPage() const { return w->devicesPage; }
     RdmDiscovery* discovery() const { return w->rdmDiscovery; }
     RdmIdentify* identify() const { return w->rdmIdentify; }
-    // Everything that reorder mode switches off, besides tab 1, by name.
-    QList<QPair<QString, QWidget*>> lockedControls() const
-    {
-        return {{"nicComboBox", w->nicComboBox},         {"refreshButton", w->refreshButton},
-                {"firmwarePathEdit", w->firmwarePathEdit}, {"browseButton", w->browseButton},
-                {"rdmToggleButton", w->rdmToggleButton}, {"discoverRdmButton", w->discoverRdmButton},
-                {"resetButton", w->resetButton},         {"applyButton", w->applyButton}};
-    }
 
     // State.
     bool& stopRequested() const { return w->stopRequested; }
@@ -61,20 +47,14 @@ struct MainWindowTestAccess {
     bool& discardDiscoveryResult() const { return w->discardDiscoveryResult; }
     QString& discoveryNicText() const { return w->discoveryNicText; }
     QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
-    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
-    bool& showInfo() const { return w->showRearrangeInfoDialog; }
     QString& lastDirectory() const { return w->lastDirectory; }
     bool& uploadFailed() const { return w->uploadFailed; }
     bool& inhibitInputs() const { return w->inhibitInputs; }
-    bool& rearranging() const { return w->rearrangeModeActive; }
+    locks::State& lockState() const { return w->lockState; }
     int stallTimers() const { return int(w->timers.size()); }
 
     // The window's own steps.
     void updateInputEnableState() const { w->updateInputEnableState(); }
-    void updatePersonalityComboForRow(int row) const { w->updatePersonalityComboForRow(row); }
-    void updateRowHeaders() const { w->updateRowHeaders(); }
     // What the firmware tab's "Discover Fixtures" does to RDM traffic.
     void toggleRdmArtPoll() const { w->toggleRdmArtPoll(); }
 
