@@ -92,9 +92,6 @@ void MainWindow::showDevices(QList<DeviceInfo> devices)
     // The delegate replaced stays a child of the window.
     deviceTable->setItemDelegateForColumn(col(RdmColumn::Name), new NameItemDelegate(nameLimit, nameIndent, this));
 
-    inhibitInputs = false;
-    updateInputEnableState();
-
     deviceTable->blockSignals(true);
     deviceTable->setRowCount(0);
     discoveredValues.clear();

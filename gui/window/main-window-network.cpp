@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 #include "draggable-table-widget.h"
+#include "firmware-page.h"
 #include "identify-rows.h"
 #include "nic-list.h"
 #include "rdm-discovery.h"
@@ -66,12 +67,13 @@ void MainWindow::toggleRdmArtPoll()
         // so every fixture gets the normal indication.
         identifyEnabled = true;
         onIdentifyButtonClicked();
-        identifyButton->setEnabled(false);
+        lockState.rdmOn = false;
+        applyLock(identifyButton);
         qDebug() << "ArtPoll timer stopped, RDM is OFF.";
         rdmDiscovery->closeSocket();
         return;
     }
-    if (firmwareChildRunning) {
+    if (lockState.utilityRunning) {
         // The update utility needs port 6454 for itself.
         qDebug() << "RDM stays OFF while the update utility runs.";
         return;
@@ -79,24 +81,43 @@ void MainWindow::toggleRdmArtPoll()
     rdmEnabled = true;
     rdmToggleButton->setText(QStringLiteral("RDM: ON"));
     rdmToggleButton->setStyleSheet(QStringLiteral("background-color: #81A1C1;"));
-    identifyButton->setEnabled(true);
+    lockState.rdmOn = true;
+    applyLock(identifyButton);
     rdmDiscovery->openSocket();
     qDebug() << "ArtPoll timer started, RDM is ON.";
 }
 
+void MainWindow::onUtilityRunStarting()
+{
+    if (rdmEnabled) {
+        qDebug() << "turning auto search off";
+        toggleRdmArtPoll();
+    }
+}
+
 void MainWindow::setUtilityRunning(bool running)
 {
-    firmwareChildRunning = running;
-    updateRdmControls();
+    lockState.utilityRunning = running;
+    applyLocks();
     if (!running && pageStack->currentIndex() == 0 && rdmWasEnabled && !rdmEnabled)
         toggleRdmArtPoll();
 }
 
-void MainWindow::updateRdmControls()
+void MainWindow::applyLock(QWidget* control)
 {
-    rdmToggleButton->setEnabled(!firmwareChildRunning && !rearrangeModeActive);
-    discoverRdmButton->setEnabled(!firmwareChildRunning && !rearrangeModeActive);
-    identifyButton->setEnabled(!firmwareChildRunning && rdmEnabled);
+    control->setEnabled(!locks::isLocked(control->objectName(), lockState));
+}
+
+void MainWindow::applyLocks()
+{
+    lockState.reorderMode = rearrangeModeActive;
+    lockState.rdmOn = rdmEnabled;
+    for (QWidget* control : {static_cast<QWidget*>(nicComboBox), static_cast<QWidget*>(refreshButton),
+                             static_cast<QWidget*>(rdmToggleButton), static_cast<QWidget*>(discoverRdmButton),
+                             static_cast<QWidget*>(identifyButton)})
+        applyLock(control);
+    tabBar->setTabEnabled(pageStack->indexOf(firmwarePage), !locks::isLocked(QStringLiteral("firmwareTab"), lockState));
+    firmwarePage->applyLocks(lockState);
 }
 
 void MainWindow::onTabBarClicked(int index)
@@ -108,7 +129,7 @@ void MainWindow::onTabBarClicked(int index)
     }
     pageStack->setCurrentIndex(index);
     // Not while the update utility still runs: it keeps the port until it ends.
-    if (index == 0 && rdmWasEnabled && !rdmEnabled && !firmwareChildRunning)
+    if (index == 0 && rdmWasEnabled && !rdmEnabled && !lockState.utilityRunning)
         toggleRdmArtPoll();
 }
 
@@ -119,7 +140,7 @@ void MainWindow::toggleRdmDiscovery()
         stopRunningDiscovery(false);
         return;
     }
-    if (firmwareChildRunning) {
+    if (lockState.utilityRunning) {
         qDebug() << "No RDM discovery while the update utility runs.";
         return;
     }
@@ -167,7 +188,7 @@ void MainWindow::onIdentifyButtonClicked()
 {
     // Re-created at every use of the switch; not while the update utility
     // holds the port.
-    if (!firmwareChildRunning)
+    if (!lockState.utilityRunning)
         rdmDiscovery->openSocket();
     identifyEnabled = !identifyEnabled;
     qDebug() << "Identify state:" << identifyEnabled;

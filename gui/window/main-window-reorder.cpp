@@ -22,10 +22,6 @@
 // UID, so edits made before entering can still be applied or reset after
 // leaving. The texts of the information box and the button are word for word.
 
-namespace {
-constexpr int firmwareTab = 1;
-} // namespace
-
 void MainWindow::onRearrangeButtonClicked()
 {
     if (rearrangeModeActive) {
@@ -69,8 +65,7 @@ void MainWindow::showRearrangeInfo()
 
 QList<QWidget*> MainWindow::rearrangeLockedControls() const
 {
-    return {nicComboBox, refreshButton, firmwarePathEdit, browseButton,
-            rdmToggleButton, discoverRdmButton, resetButton, applyButton};
+    return {nicComboBox, refreshButton, rdmToggleButton, discoverRdmButton, resetButton, applyButton};
 }
 
 void MainWindow::activateRearrangeMode()
@@ -79,7 +74,7 @@ void MainWindow::activateRearrangeMode()
 
     for (QWidget* control : rearrangeLockedControls())
         control->setEnabled(false);
-    tabBar->setTabEnabled(firmwareTab, false);
+    applyLocks();
 
     deviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A click on a heading would select its group, and the IP and address
@@ -130,13 +125,9 @@ void MainWindow::deactivateRearrangeMode()
 
     for (QWidget* control : {static_cast<QWidget*>(resetButton), static_cast<QWidget*>(applyButton)})
         control->setEnabled(true);
-    // The RDM switch and the discovery button stay off while the firmware
-    // tab's utility runs.
-    updateRdmControls();
-    tabBar->setTabEnabled(firmwareTab, true);
-    // The interface list and the firmware file controls stay locked while the
-    // firmware tab's child runs; that lock decides them.
-    updateInputEnableState();
+    // The RDM switch, the discovery button, the interface list and the
+    // firmware file controls stay off while the firmware tab's utility runs.
+    applyLocks();
 
     connect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked,
             Qt::UniqueConnection);

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -18,25 +17,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "custom-header-view.h"
 #include "draggable-table-widget.h"
+#include "firmware-page.h"
 #include "max-length-delegate.h"
 #include "numeric-delegate.h"
 #include "rdm-columns.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
 #include "settings.h"
+#include "widget-setup.h"
 
 // Labels, texts and style sheets in this file are the window's own, word for word.
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // Stored values that are absent or cannot be read give the default.
 QSize storedSize(const QSettings& settings, const QString& key, QSize fallback)
@@ -85,7 +78,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     resize(850, 700);
     resize(storedSize(settings, settingskeys::windowSize(), QSize(850, 700)));
     move(storedPoint(settings, settingskeys::windowPos(), QPoint(100, 100)));
-    lastDirectory = settings.value(settingskeys::lastDirectory(), QString()).toString();
 
     rdmDiscovery = new RdmDiscovery(this);
     rdmIdentify = new RdmIdentify(this);
@@ -105,15 +97,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     mainLayout->addLayout(topRow);
 
     pageStack = named(new QStackedWidget(this), "pageStack");
-    QWidget* firmwarePage = buildFirmwarePage();
+    firmwarePage = new FirmwarePage;
+    firmwarePage->setSourceInterface(nicComboBox->currentText());
+    connect(nicComboBox, &QComboBox::currentTextChanged, firmwarePage, &FirmwarePage::setSourceInterface);
+    connect(firmwarePage, &FirmwarePage::utilityRunStarting, this, &MainWindow::onUtilityRunStarting);
+    connect(firmwarePage, &FirmwarePage::utilityRunningChanged, this, &MainWindow::setUtilityRunning);
     QWidget* rdmPage = buildRdmPage(settings);
     pageStack->addWidget(rdmPage);
     mainLayout->addWidget(pageStack);
     pageStack->addWidget(firmwarePage);
     setCentralWidget(central);
 
-    inhibitInputs = false;
-    updateInputEnableState();
+    applyLocks();
 
     tabBar->setCurrentIndex(0);
     pageStack->setCurrentIndex(0);
@@ -175,71 +170,6 @@ QHBoxLayout* MainWindow::buildTopRow(QWidget* parent, const QSettings& settings)
     connect(refreshButton, &QPushButton::clicked, this, &MainWindow::refreshNICs);
     connect(loggingButton, &QPushButton::clicked, this, &MainWindow::onDebugButtonClicked);
     return row;
-}
-
-QWidget* MainWindow::buildFirmwarePage()
-{
-    auto* page = named(new QWidget, "firmwarePage");
-    auto* layout = new QVBoxLayout(page);
-
-    auto* pathRow = new QHBoxLayout;
-    firmwarePathEdit = named(new QLineEdit(page), "firmwarePathEdit");
-    firmwarePathEdit->setReadOnly(true);
-    firmwarePathEdit->setPlaceholderText(QStringLiteral("Select a firmware file..."));
-    firmwarePathEdit->setStyleSheet(
-        QStringLiteral("QLineEdit { color: white; } QLineEdit::placeholder { color: #F8F8FF; }"));
-    connect(firmwarePathEdit, &QLineEdit::textChanged, this, &MainWindow::getVersion);
-    browseButton = named(new QPushButton(QStringLiteral("Browse"), page), "browseButton");
-    connect(browseButton, &QPushButton::clicked, this, &MainWindow::browseFile);
-    pathRow->addWidget(firmwarePathEdit, 1);
-    pathRow->addWidget(browseButton);
-    layout->addLayout(pathRow);
-
-    auto* versionRow = new QHBoxLayout;
-    targetVersionLabel = named(new QLabel(QStringLiteral("Target Version: (none)"), page), "targetVersionLabel");
-    versionRow->addWidget(targetVersionLabel);
-    versionRow->addStretch(1);
-    auto* skipColumn = new QVBoxLayout;
-    auto* skipRow = new QHBoxLayout;
-    skipRow->addStretch(1);
-    skipVersionLabel = named(new QLabel(QStringLiteral(" Skip Version Check\uFF1A "), page), "skipVersionLabel");
-    skipVersionCheckBox = named(new QCheckBox(page), "skipVersionCheckBox");
-    skipVersionCheckBox->setChecked(false);
-    skipRow->addWidget(skipVersionLabel);
-    skipRow->addWidget(skipVersionCheckBox);
-    skipColumn->addLayout(skipRow);
-    versionRow->addLayout(skipColumn);
-    layout->addLayout(versionRow);
-
-    firmwareTable = named(new QTableWidget(0, 4, page), "firmwareTable");
-    connect(firmwareTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::updateInputEnableState);
-    firmwareTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("IP"), QStringLiteral("Version"), QStringLiteral("Progress")});
-    firmwareTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    firmwareTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    auto* header = new CustomHeaderView(Qt::Horizontal, firmwareTable);
-    firmwareTable->setHorizontalHeader(header);
-    connect(header, &QHeaderView::sectionClicked, this, &MainWindow::selectAllCells);
-    header->resizeSection(0, 200);
-    header->setStretchLastSection(true);
-    layout->addWidget(firmwareTable);
-
-    auto* buttonRow = new QHBoxLayout;
-    discoverFixturesButton = named(new QPushButton(QStringLiteral("Discover Fixtures"), page), "discoverFixturesButton");
-    connect(discoverFixturesButton, &QPushButton::clicked, this, &MainWindow::runDiscovery);
-    selectAllFixturesButton =
-        named(new QPushButton(QStringLiteral("Select All Fixtures"), page), "selectAllFixturesButton");
-    selectAllFixturesButton->setContentsMargins(10, 5, 10, 5);
-    selectAllFixturesButton->adjustSize();
-    connect(selectAllFixturesButton, &QPushButton::clicked, this, &MainWindow::selectAllDevices);
-    uploadButton = named(new QPushButton(QStringLiteral("Upload to Fixtures"), page), "uploadButton");
-    connect(uploadButton, &QPushButton::clicked, this, &MainWindow::runUpdate);
-    buttonRow->addWidget(discoverFixturesButton);
-    buttonRow->addWidget(selectAllFixturesButton);
-    buttonRow->addWidget(uploadButton);
-    layout->addLayout(buttonRow);
-    return page;
 }
 
 QWidget* MainWindow::buildRdmPage(const QSettings& settings)
@@ -332,11 +262,11 @@ QWidget* MainWindow::buildRdmPage(const QSettings& settings)
     return page;
 }
 
-void MainWindow::setFilePath(QString path) { firmwarePathEdit->setText(path); }
+void MainWindow::setFilePath(QString path) { firmwarePage->setFilePath(std::move(path)); }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (refuseCloseDuringUpload()) {
+    if (firmwarePage->refuseClose()) {
         event->ignore();
         return;
     }

@@ -11,8 +11,8 @@
 #include <QVariant>
 
 #include "apply-plan.h"
+#include "control-locks.h"
 #include "device-info.h"
-#include "firmware-output.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -20,18 +20,16 @@ class QComboBox;
 class QHBoxLayout;
 class QItemSelection;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
 class QTabBar;
 class QTableWidget;
 class QTableWidgetItem;
-class QTimer;
 class QVBoxLayout;
 class QWidget;
 class DraggableTableWidget;
+class FirmwarePage;
 class MaxLengthDelegate;
 class RdmDiscovery;
 class RdmIdentify;
@@ -63,7 +61,6 @@ protected:
 private:
     QWidget* buildHeader(QWidget* parent);
     QHBoxLayout* buildTopRow(QWidget* parent, const QSettings& settings);
-    QWidget* buildFirmwarePage();
     QWidget* buildRdmPage(const QSettings& settings);
 
     QLabel* logoLabel = nullptr;
@@ -96,14 +93,19 @@ private:
     // Empties the device table (and, with clearRecords, its baseline and row
     // records); nothing is left to reorder, apply or reset.
     void emptyDeviceTable(bool clearRecords);
+    // The firmware tab is about to start a utility run: RDM traffic goes off,
+    // since the utility needs port 6454 for itself.
+    void onUtilityRunStarting();
     // The firmware tab's utility starts or ends a run. While it holds port
     // 6454 the RDM switch, the discovery button and identify are disabled; a
     // run that ends with the RDM tab showing brings RDM traffic back as
     // returning to the tab would.
     void setUtilityRunning(bool running);
-    // Enables the RDM switch, the discovery button and identify as the
-    // utility, reorder mode and RDM traffic allow.
-    void updateRdmControls();
+    // The lock table applied to the shell's controls and handed to the pages;
+    // called whenever the utility, reorder mode or RDM traffic changes.
+    void applyLocks();
+    // The lock table applied to one of the shell's controls.
+    void applyLock(QWidget* control);
     // The window closes (also as the logging switch's restart quits) before
     // identify's turn-off pass would come: with identify on or that pass
     // pending, every fixture gets its normal indication now.
@@ -111,6 +113,9 @@ private:
 
     QTabBar* tabBar = nullptr;
     QStackedWidget* pageStack = nullptr;
+    FirmwarePage* firmwarePage = nullptr;
+    // What holds controls off now: a utility run, reorder mode, RDM off.
+    locks::State lockState;
     QComboBox* nicComboBox = nullptr;
     QPushButton* refreshButton = nullptr;
     QPushButton* discoverRdmButton = nullptr;
@@ -247,59 +252,4 @@ private:
     // The row keys in table order as entering or the last drop left them: the
     // baseline moves from these rows to the rows that show the same key after a drop.
     QStringList rearrangeRowKeys;
-
-    // ---- Firmware tab (main-window-firmware.cpp) ----
-private slots:
-    void runDiscovery();
-    void runUpdate();
-    void getVersion();
-    void browseFile();
-    void selectAllCells(int index);
-    void selectAllDevices();
-    void updateProgressBar(const QString& output, const QString& ip);
-    void addDeviceToTable(const QString& name, const QString& ip, const QString& version);
-    void updateInputEnableState();
-
-private:
-    void resetProgressBars();
-    // The discovery run's output handler: rows for the fixtures that need the file.
-    void parseDiscoveryOutput(DiscoveryOutputParser& parser, const QString& output);
-    // A stall timer's timeout: no output for 5000 ms while the bar had moved.
-    void onUploadStalled(const QString& ip);
-    // Whether a utility run may start now (none running, a file chosen); the
-    // utility needs port 6454 for itself, so RDM traffic goes off first.
-    bool prepareUtilityRun();
-    void applyUploadStep(const QString& ip, const UploadOutputStep& step, bool outputArrived);
-    // The end of one fixture's upload decides its mark: success needs the
-    // success line and exit status 0.
-    void finishUpload(const QString& ip, bool exitedCleanly);
-    void markUploadDone(const QString& ip);
-    void markUploadFailed(const QString& ip);
-    int firmwareRowOf(const QString& ip) const;  // the first row showing this address, or -1
-    QProgressBar* progressBarOf(const QString& ip) const;
-    // closeEvent asks this first: while an upload runs the window stays open.
-    bool refuseCloseDuringUpload();
-
-    QPushButton* discoverFixturesButton = nullptr;
-    QPushButton* uploadButton = nullptr;
-    QPushButton* browseButton = nullptr;
-    QPushButton* selectAllFixturesButton = nullptr;
-    QLineEdit* firmwarePathEdit = nullptr;
-    QLabel* skipVersionLabel = nullptr;
-    QLabel* targetVersionLabel = nullptr;
-    QCheckBox* skipVersionCheckBox = nullptr;
-    QTableWidget* firmwareTable = nullptr;
-    bool uploadFailed = false;
-    bool inhibitInputs = false;
-    // A corvane-artnet child runs: it needs port 6454, so nothing re-opens the
-    // engine's socket, and only the firmware tab unlocks its controls again.
-    bool firmwareChildRunning = false;
-    QMap<QString, int> blockCounts;     // block count per fixture IP
-    QMap<QString, int> uploadProgress;  // "-" characters seen per fixture IP
-    QString lastDirectory;
-    bool uploadInProgress = false;
-    QString firmwareTargetTag;                        // "v1.10.0" of the file; empty when unreadable
-    QString uploadTargetTag;                          // the tag as the running upload run took it
-    QMap<QString, UploadOutputParser> uploadOutputs;  // the output of each fixture's upload run
-    QMap<QString, QTimer*> timers;                    // stall timers per fixture IP, reused across runs
 };

@@ -445,7 +445,8 @@ void TestDeviceTable::buttonsAfterFilling()
     QVERIFY(!a.reset()->isEnabled());
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     QVERIFY(!a.discoveryRunning());
-    QVERIFY(!a.inhibitInputs());
+    QVERIFY(!a.lockState().utilityRunning);
+    QVERIFY(a.w->findChild<QPushButton*>(QStringLiteral("discoverFixturesButton"))->isEnabled());
 
     fill({});
     QCOMPARE(a.table()->rowCount(), 0);

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "editing-window.h"
+#include "firmware-page-access.h"
 #include "firmware-tab-support.h"
 #include "modal-answerer.h"
 #include "settings.h"
@@ -66,6 +67,7 @@ private:
     // Fills the firmware table with one fixture through a detection run.
     void detectOne();
     MainWindowTestAccess access() const { return {window}; }
+    FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
 
     MainWindow* window = nullptr;
     ModalAnswerer* answerer = nullptr;
@@ -155,7 +157,7 @@ void TestFirmwareControls::disabledForTheRun()
     QStringList whileRunning;
     QString discoveryButtonText;
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    whileRunning << rdmControls();
                    // Clicks on them change nothing, on the RDM tab too.
@@ -177,7 +179,7 @@ void TestFirmwareControls::disabledForTheRun()
     QCOMPARE(whileRunning, (QStringList{"000", "000"}));
     QCOMPARE(discoveryButtonText, QStringLiteral("Discover RDM Devices"));
 
-    QVERIFY(!access().firmwareChildRunning());
+    QVERIFY(!firmware().firmwareChildRunning());
     QCOMPARE(tabs->currentIndex(), tabAtTheEnd);
     QCOMPARE(access().rdmEnabled(), rdmAfter);
     QCOMPARE(access().rdmToggleButton()->text(), rdmAfter ? QStringLiteral("RDM: ON") : QStringLiteral("RDM: OFF"));
@@ -202,7 +204,7 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     QVERIFY(standIn.play(StandInPlay().waitFor(QStringLiteral("end"))));
     QStringList seen;
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    clickTab(tabs, 0);
                    QTest::mouseClick(access().reorderButton(), Qt::LeftButton);

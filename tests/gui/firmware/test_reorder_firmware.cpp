@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "firmware-page-access.h"
 #include "firmware-tab-support.h"
 #include "modal-answerer.h"
 #include "reorder-window.h"
@@ -56,6 +57,7 @@ private:
         return enabled;
     }
     MainWindowTestAccess access() const { return {window}; }
+    FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
 
     MainWindow* window = nullptr;
     ModalAnswerer* answerer = nullptr;
@@ -97,7 +99,7 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
     QList<bool> afterLeaving;
     bool tabEnabled = false;
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    access().reorderButton()->click();
                    QVERIFY(access().rearranging());
@@ -112,7 +114,7 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
     QCOMPARE(afterLeaving, QList<bool>(8, false));
     QVERIFY(tabEnabled);
     // The run's end unlocks them.
-    QVERIFY(!access().firmwareChildRunning());
+    QVERIFY(!firmware().firmwareChildRunning());
     QVERIFY(widget("nicComboBox")->isEnabled());
     QVERIFY(widget("discoverFixturesButton")->isEnabled());
 }
@@ -122,14 +124,14 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
 void TestReorderFirmware::childEndingKeepsReorderLocks()
 {
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    access().reorderButton()->click();
                    standIn.release(QStringLiteral("end"));
                });
     qobject_cast<QPushButton*>(widget("discoverFixturesButton"))->click();
     QVERIFY(steps.allDone());
-    QVERIFY(!access().firmwareChildRunning());
+    QVERIFY(!firmware().firmwareChildRunning());
     QVERIFY(access().rearranging());
     for (const auto& [name, control] : access().lockedControls())
         QVERIFY2(!control->isEnabled(), qPrintable(name));

@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 
 #include "draggable-table-widget.h"
+#include "firmware-page.h"
 #include "main-window.h"
 #include "max-length-delegate.h"
 #include "rdm-discovery.h"
@@ -41,13 +42,15 @@ struct MainWindowTestAccess {
     DraggableTableWidget* table() const { return w->deviceTable; }
     RdmDiscovery* discovery() const { return w->rdmDiscovery; }
     RdmIdentify* identify() const { return w->rdmIdentify; }
+    FirmwarePage* firmwarePage() const { return w->firmwarePage; }
     // Everything that reorder mode switches off, besides tab 1, by name.
     QList<QPair<QString, QWidget*>> lockedControls() const
     {
-        return {{"nicComboBox", w->nicComboBox},         {"refreshButton", w->refreshButton},
-                {"firmwarePathEdit", w->firmwarePathEdit}, {"browseButton", w->browseButton},
-                {"rdmToggleButton", w->rdmToggleButton}, {"discoverRdmButton", w->discoverRdmButton},
-                {"resetButton", w->resetButton},         {"applyButton", w->applyButton}};
+        QList<QPair<QString, QWidget*>> controls;
+        for (const char* name : {"nicComboBox", "refreshButton", "firmwarePathEdit", "browseButton", "rdmToggleButton",
+                                 "discoverRdmButton", "resetButton", "applyButton"})
+            controls.append({QString::fromLatin1(name), w->findChild<QWidget*>(QString::fromLatin1(name))});
+        return controls;
     }
 
     // State.
@@ -57,7 +60,10 @@ struct MainWindowTestAccess {
     bool& rdmEnabled() const { return w->rdmEnabled; }
     bool& rdmWasEnabled() const { return w->rdmWasEnabled; }
     bool& identifyEnabled() const { return w->identifyEnabled; }
-    bool& firmwareChildRunning() const { return w->firmwareChildRunning; }
+    // The shell's lock state; a utility run reaches it through the firmware page's signal.
+    locks::State& lockState() const { return w->lockState; }
+    // A utility run starting or ending, as the firmware page reports it.
+    void utilityRunning(bool running) const { emit w->firmwarePage->utilityRunningChanged(running); }
     bool& discardDiscoveryResult() const { return w->discardDiscoveryResult; }
     QString& discoveryNicText() const { return w->discoveryNicText; }
     QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
@@ -65,18 +71,15 @@ struct MainWindowTestAccess {
     QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
     QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
     bool& showInfo() const { return w->showRearrangeInfoDialog; }
-    QString& lastDirectory() const { return w->lastDirectory; }
-    bool& uploadFailed() const { return w->uploadFailed; }
-    bool& inhibitInputs() const { return w->inhibitInputs; }
     bool& rearranging() const { return w->rearrangeModeActive; }
-    int stallTimers() const { return int(w->timers.size()); }
 
     // The window's own steps.
-    void updateInputEnableState() const { w->updateInputEnableState(); }
     void updatePersonalityComboForRow(int row) const { w->updatePersonalityComboForRow(row); }
     void updateRowHeaders() const { w->updateRowHeaders(); }
     // What the firmware tab's "Discover Fixtures" does to RDM traffic.
     void toggleRdmArtPoll() const { w->toggleRdmArtPoll(); }
+    // The lock table applied again from the shell's state, as any change of it does.
+    void applyLocks() const { w->applyLocks(); }
 
     // A discovery as the discovery button starts it, on `entry`.
     void discoveryStarted(const QString& entry, bool clockStarted = false) const

@@ -11,6 +11,7 @@
 
 #include "custom-header-view.h"
 #include "numeric-delegate.h"
+#include "firmware-page-access.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
 #include "rdm-columns.h"
@@ -254,11 +255,13 @@ void TestMainWindow::initialMembers()
     QCOMPARE(a.rdmEnabled(), true);
     QCOMPARE(a.rdmWasEnabled(), false);
     QCOMPARE(a.identifyEnabled(), false);
-    QCOMPARE(a.uploadFailed(), false);
-    QCOMPARE(a.inhibitInputs(), false);
+    FirmwarePageTestAccess firmware(a.firmwarePage());
+    QCOMPARE(firmware.uploadFailed(), false);
+    QCOMPARE(firmware.firmwareChildRunning(), false);
+    QCOMPARE(a.lockState().utilityRunning, false);
     QCOMPARE(a.rearranging(), false);
     QCOMPARE(a.showInfo(), true);
-    QCOMPARE(a.lastDirectory(), QString());
+    QCOMPARE(firmware.lastDirectory(), QString());
     QVERIFY(a.cache().isEmpty());
     QVERIFY(a.baseline().isEmpty());
     QVERIFY(a.rowDevices().isEmpty());
@@ -279,7 +282,7 @@ void TestMainWindow::storedSettingsRead()
     MainWindow w;
     MainWindowTestAccess a(w);
     QCOMPARE(a.showInfo(), false);
-    QCOMPARE(a.lastDirectory(), QStringLiteral("/data/firmware"));
+    QCOMPARE(FirmwarePageTestAccess(a.firmwarePage()).lastDirectory(), QStringLiteral("/data/firmware"));
     QCOMPARE(a.loggingButton()->text(), QStringLiteral("Exit Logging"));
 }
 
