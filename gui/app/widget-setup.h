@@ -7,8 +7,7 @@
 // Small steps that the window, its pages and the dialogs all take when they
 // build their widgets.
 
-// Widgets carry their member name as object name: tests, the lock table and
-// style sheets find them by it.
+// Every widget a test or the lock table finds carries its member name as object name.
 template <typename W>
 W* named(W* widget, const char* name)
 {

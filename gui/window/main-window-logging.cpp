@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "app-seams.h"
+#include "firmware-page.h"
 #include "settings.h"
 
 // Logging mode belongs to a whole run: store the new mode, start a fresh copy
@@ -13,7 +14,7 @@
 void MainWindow::onDebugButtonClicked()
 {
     // Switching restarts the program, which must not end an upload halfway.
-    if (refuseCloseDuringUpload())
+    if (firmwarePage->refuseClose())
         return;
     QSettings settings(settingsOrganisation(), settingsApplication());
     const bool debugMode = settings.value(settingskeys::debugMode(), false).toBool();

@@ -10,6 +10,7 @@
 
 #include "device-rows.h"
 #include "devices-page.h"
+#include "firmware-page.h"
 #include "nic-list.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
@@ -71,12 +72,12 @@ void MainWindow::toggleRdmArtPoll()
         identifyEnabled = true;
         onIdentifyButtonClicked();
         lockState.rdmOn = false;
-        applyLocks();
+        applyLock(identifyButton);
         qDebug() << "ArtPoll timer stopped, RDM is OFF.";
         rdmDiscovery->closeSocket();
         return;
     }
-    if (firmwareChildRunning) {
+    if (lockState.utilityRunning) {
         // The update utility needs port 6454 for itself.
         qDebug() << "RDM stays OFF while the update utility runs.";
         return;
@@ -85,18 +86,48 @@ void MainWindow::toggleRdmArtPoll()
     rdmToggleButton->setText(QStringLiteral("RDM: ON"));
     rdmToggleButton->setStyleSheet(QStringLiteral("background-color: #81A1C1;"));
     lockState.rdmOn = true;
-    applyLocks();
+    applyLock(identifyButton);
     rdmDiscovery->openSocket();
     qDebug() << "ArtPoll timer started, RDM is ON.";
 }
 
+void MainWindow::onUtilityRunStarting()
+{
+    if (rdmEnabled) {
+        qDebug() << "turning auto search off";
+        toggleRdmArtPoll();
+    }
+}
+
 void MainWindow::setUtilityRunning(bool running)
 {
-    firmwareChildRunning = running;
     lockState.utilityRunning = running;
     applyLocks();
     if (!running && pageStack->currentIndex() == 0 && rdmWasEnabled && !rdmEnabled)
         toggleRdmArtPoll();
+}
+
+void MainWindow::onReorderModeChanged(bool on)
+{
+    lockState.reorderMode = on;
+    applyLocks();
+}
+
+void MainWindow::applyLock(QWidget* control)
+{
+    control->setEnabled(!locks::isLocked(control->objectName(), lockState));
+}
+
+void MainWindow::applyLocks()
+{
+    lockState.rdmOn = rdmEnabled;
+    for (QWidget* control : {static_cast<QWidget*>(nicComboBox), static_cast<QWidget*>(refreshButton),
+                             static_cast<QWidget*>(rdmToggleButton), static_cast<QWidget*>(discoverRdmButton),
+                             static_cast<QWidget*>(identifyButton)})
+        applyLock(control);
+    tabBar->setTabEnabled(pageStack->indexOf(firmwarePage), !locks::isLocked(QStringLiteral("firmwareTab"), lockState));
+    devicesPage->applyLocks(lockState);
+    firmwarePage->applyLocks(lockState);
 }
 
 void MainWindow::onTabBarClicked(int index)
@@ -108,7 +139,7 @@ void MainWindow::onTabBarClicked(int index)
     }
     pageStack->setCurrentIndex(index);
     // Not while the update utility still runs: it keeps the port until it ends.
-    if (index == 0 && rdmWasEnabled && !rdmEnabled && !firmwareChildRunning)
+    if (index == 0 && rdmWasEnabled && !rdmEnabled && !lockState.utilityRunning)
         toggleRdmArtPoll();
 }
 
@@ -119,7 +150,7 @@ void MainWindow::toggleRdmDiscovery()
         stopRunningDiscovery(false);
         return;
     }
-    if (firmwareChildRunning) {
+    if (lockState.utilityRunning) {
         qDebug() << "No RDM discovery while the update utility runs.";
         return;
     }
@@ -190,8 +221,6 @@ void MainWindow::warnIfInterfered(const QList<DeviceInfo>& shown)
 
 void MainWindow::showDevices(QList<DeviceInfo> devices)
 {
-    inhibitInputs = false;
-    updateInputEnableState();
     devicesByNic.insert(nicComboBox->currentText(), devicesPage->showDevices(std::move(devices)));
 }
 
@@ -208,7 +237,7 @@ void MainWindow::onIdentifyButtonClicked()
 {
     // Re-created at every use of the switch; not while the update utility
     // holds the port.
-    if (!firmwareChildRunning)
+    if (!lockState.utilityRunning)
         rdmDiscovery->openSocket();
     identifyEnabled = !identifyEnabled;
     qDebug() << "Identify state:" << identifyEnabled;

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -18,8 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "custom-header-view.h"
 #include "devices-page.h"
+#include "firmware-page.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
 #include "settings.h"
@@ -60,7 +59,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     resize(850, 700);
     resize(storedSize(settings, settingskeys::windowSize(), QSize(850, 700)));
     move(storedPoint(settings, settingskeys::windowPos(), QPoint(100, 100)));
-    lastDirectory = settings.value(settingskeys::lastDirectory(), QString()).toString();
 
     rdmDiscovery = new RdmDiscovery(this);
     rdmIdentify = new RdmIdentify(this);
@@ -80,7 +78,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     mainLayout->addLayout(topRow);
 
     pageStack = named(new QStackedWidget(this), "pageStack");
-    QWidget* firmwarePage = buildFirmwarePage();
+    firmwarePage = new FirmwarePage;
+    firmwarePage->setSourceInterface(nicComboBox->currentText());
+    connect(nicComboBox, &QComboBox::currentTextChanged, firmwarePage, &FirmwarePage::setSourceInterface);
+    connect(firmwarePage, &FirmwarePage::utilityRunStarting, this, &MainWindow::onUtilityRunStarting);
+    connect(firmwarePage, &FirmwarePage::utilityRunningChanged, this, &MainWindow::setUtilityRunning);
     buildRdmShellButtons();
     devicesPage = new DevicesPage({rdmToggleButton, identifyButton, discoverRdmButton}, settings);
     connect(devicesPage, &DevicesPage::reorderModeChanged, this, &MainWindow::onReorderModeChanged);
@@ -90,8 +92,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     pageStack->addWidget(firmwarePage);
     setCentralWidget(central);
 
-    inhibitInputs = false;
-    updateInputEnableState();
+    applyLocks();
 
     tabBar->setCurrentIndex(0);
     pageStack->setCurrentIndex(0);
@@ -153,71 +154,6 @@ QHBoxLayout* MainWindow::buildTopRow(QWidget* parent, const QSettings& settings)
     return row;
 }
 
-QWidget* MainWindow::buildFirmwarePage()
-{
-    auto* page = named(new QWidget, "firmwarePage");
-    auto* layout = new QVBoxLayout(page);
-
-    auto* pathRow = new QHBoxLayout;
-    firmwarePathEdit = named(new QLineEdit(page), "firmwarePathEdit");
-    firmwarePathEdit->setReadOnly(true);
-    firmwarePathEdit->setPlaceholderText(QStringLiteral("Select a firmware file..."));
-    firmwarePathEdit->setStyleSheet(
-        QStringLiteral("QLineEdit { color: white; } QLineEdit::placeholder { color: #F8F8FF; }"));
-    connect(firmwarePathEdit, &QLineEdit::textChanged, this, &MainWindow::getVersion);
-    browseButton = named(new QPushButton(QStringLiteral("Browse"), page), "browseButton");
-    connect(browseButton, &QPushButton::clicked, this, &MainWindow::browseFile);
-    pathRow->addWidget(firmwarePathEdit, 1);
-    pathRow->addWidget(browseButton);
-    layout->addLayout(pathRow);
-
-    auto* versionRow = new QHBoxLayout;
-    targetVersionLabel = named(new QLabel(QStringLiteral("Target Version: (none)"), page), "targetVersionLabel");
-    versionRow->addWidget(targetVersionLabel);
-    versionRow->addStretch(1);
-    auto* skipColumn = new QVBoxLayout;
-    auto* skipRow = new QHBoxLayout;
-    skipRow->addStretch(1);
-    skipVersionLabel = named(new QLabel(QStringLiteral(" Skip Version Check\uFF1A "), page), "skipVersionLabel");
-    skipVersionCheckBox = named(new QCheckBox(page), "skipVersionCheckBox");
-    skipVersionCheckBox->setChecked(false);
-    skipRow->addWidget(skipVersionLabel);
-    skipRow->addWidget(skipVersionCheckBox);
-    skipColumn->addLayout(skipRow);
-    versionRow->addLayout(skipColumn);
-    layout->addLayout(versionRow);
-
-    firmwareTable = named(new QTableWidget(0, 4, page), "firmwareTable");
-    connect(firmwareTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::updateInputEnableState);
-    firmwareTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("IP"), QStringLiteral("Version"), QStringLiteral("Progress")});
-    firmwareTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    firmwareTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    auto* header = new CustomHeaderView(Qt::Horizontal, firmwareTable);
-    firmwareTable->setHorizontalHeader(header);
-    connect(header, &QHeaderView::sectionClicked, this, &MainWindow::selectAllCells);
-    header->resizeSection(0, 200);
-    header->setStretchLastSection(true);
-    layout->addWidget(firmwareTable);
-
-    auto* buttonRow = new QHBoxLayout;
-    discoverFixturesButton = named(new QPushButton(QStringLiteral("Discover Fixtures"), page), "discoverFixturesButton");
-    connect(discoverFixturesButton, &QPushButton::clicked, this, &MainWindow::runDiscovery);
-    selectAllFixturesButton =
-        named(new QPushButton(QStringLiteral("Select All Fixtures"), page), "selectAllFixturesButton");
-    selectAllFixturesButton->setContentsMargins(10, 5, 10, 5);
-    selectAllFixturesButton->adjustSize();
-    connect(selectAllFixturesButton, &QPushButton::clicked, this, &MainWindow::selectAllDevices);
-    uploadButton = named(new QPushButton(QStringLiteral("Upload to Fixtures"), page), "uploadButton");
-    connect(uploadButton, &QPushButton::clicked, this, &MainWindow::runUpdate);
-    buttonRow->addWidget(discoverFixturesButton);
-    buttonRow->addWidget(selectAllFixturesButton);
-    buttonRow->addWidget(uploadButton);
-    layout->addLayout(buttonRow);
-    return page;
-}
-
 void MainWindow::buildRdmShellButtons()
 {
     // Built without a parent, as the page that lays them out is.
@@ -237,11 +173,11 @@ void MainWindow::buildRdmShellButtons()
     connect(discoverRdmButton, &QPushButton::clicked, this, &MainWindow::toggleRdmDiscovery);
 }
 
-void MainWindow::setFilePath(QString path) { firmwarePathEdit->setText(path); }
+void MainWindow::setFilePath(QString path) { firmwarePage->setFilePath(std::move(path)); }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (refuseCloseDuringUpload()) {
+    if (firmwarePage->refuseClose()) {
         event->ignore();
         return;
     }

@@ -9,31 +9,25 @@
 
 #include "control-locks.h"
 #include "device-info.h"
-#include "firmware-output.h"
 
-class QCheckBox;
 class QCloseEvent;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
 class QTabBar;
-class QTableWidget;
-class QTimer;
-class QVBoxLayout;
 class QWidget;
 class DevicesPage;
+class FirmwarePage;
 class RdmDiscovery;
 class RdmIdentify;
 
 // The program's one window: the shell around the RDM devices tab (a
-// DevicesPage) and the firmware update tab. The shell keeps the header, the
-// interface list, RDM traffic, discovery, identify, logging and which
-// controls are locked; the device table is the page's.
+// DevicesPage) and the firmware update tab (a FirmwarePage). The shell keeps
+// the header, the interface list, RDM traffic, discovery, identify, logging
+// and which controls are locked; the tables are the pages'.
 //
 // Members and slots are grouped by concern; each group's bodies live in the
 // file named in its heading. Widgets carry their member name as object name.
@@ -56,7 +50,6 @@ protected:
 private:
     QWidget* buildHeader(QWidget* parent);
     QHBoxLayout* buildTopRow(QWidget* parent, const QSettings& settings);
-    QWidget* buildFirmwarePage();
     // The RDM switch, identify and the discovery button, which the devices
     // page lays out.
     void buildRdmShellButtons();
@@ -87,6 +80,8 @@ private slots:
     void onDevicesDiscovered(const QList<DeviceInfo>& devices);
     // Apply changed the records of the list shown: the current entry's cache follows.
     void onShownRecordsChanged(const QList<DeviceInfo>& records);
+    // Reorder mode began or ended on the devices page.
+    void onReorderModeChanged(bool on);
 
 private:
     void loadNetworkInterfaces();
@@ -100,11 +95,19 @@ private:
     // The "Network Interference" box, for a result with fixtures that ends
     // within 500 ms of a discovery start the user did not stop.
     void warnIfInterfered(const QList<DeviceInfo>& shown);
+    // The firmware tab is about to start a utility run: RDM traffic goes off,
+    // since the utility needs port 6454 for itself.
+    void onUtilityRunStarting();
     // The firmware tab's utility starts or ends a run. While it holds port
-    // 6454 the lock table holds the RDM switch, the discovery button and
-    // identify off; a run that ends with the RDM tab showing brings RDM
-    // traffic back as returning to the tab would.
+    // 6454 the RDM switch, the discovery button and identify are disabled; a
+    // run that ends with the RDM tab showing brings RDM traffic back as
+    // returning to the tab would.
     void setUtilityRunning(bool running);
+    // The lock table applied to the shell's controls and handed to both
+    // pages; called whenever the utility, reorder mode or RDM traffic changes.
+    void applyLocks();
+    // The lock table applied to one of the shell's controls.
+    void applyLock(QWidget* control);
     // The window closes (also as the logging switch's restart quits) before
     // identify's turn-off pass would come: with identify on or that pass
     // pending, every fixture gets its normal indication now.
@@ -112,6 +115,9 @@ private:
 
     QTabBar* tabBar = nullptr;
     QStackedWidget* pageStack = nullptr;
+    FirmwarePage* firmwarePage = nullptr;
+    // What holds controls off now: a utility run, reorder mode, RDM off.
+    locks::State lockState;
     QComboBox* nicComboBox = nullptr;
     QPushButton* refreshButton = nullptr;
     QPushButton* discoverRdmButton = nullptr;
@@ -133,72 +139,4 @@ private:
     // Set by a stop whose partial result must be neither shown nor cached
     // (RDM traffic switched off during a discovery); the result handler clears it.
     bool discardDiscoveryResult = false;
-
-    // ---- Locks (main-window-locks.cpp) ----
-private slots:
-    // Reorder mode began or ended on the devices page.
-    void onReorderModeChanged(bool on);
-
-private:
-    // The one place the lock state reaches the controls: the shell's own (by
-    // the lock table), then each page's.
-    void applyLocks();
-
-    // What holds controls off now: the utility run, reorder mode, RDM traffic.
-    locks::State lockState;
-
-    // ---- Firmware tab (main-window-firmware.cpp) ----
-private slots:
-    void runDiscovery();
-    void runUpdate();
-    void getVersion();
-    void browseFile();
-    void selectAllCells(int index);
-    void selectAllDevices();
-    void updateProgressBar(const QString& output, const QString& ip);
-    void addDeviceToTable(const QString& name, const QString& ip, const QString& version);
-    void updateInputEnableState();
-
-private:
-    void resetProgressBars();
-    // The discovery run's output handler: rows for the fixtures that need the file.
-    void parseDiscoveryOutput(DiscoveryOutputParser& parser, const QString& output);
-    // A stall timer's timeout: no output for 5000 ms while the bar had moved.
-    void onUploadStalled(const QString& ip);
-    // Whether a utility run may start now (none running, a file chosen); the
-    // utility needs port 6454 for itself, so RDM traffic goes off first.
-    bool prepareUtilityRun();
-    void applyUploadStep(const QString& ip, const UploadOutputStep& step, bool outputArrived);
-    // The end of one fixture's upload decides its mark: success needs the
-    // success line and exit status 0.
-    void finishUpload(const QString& ip, bool exitedCleanly);
-    void markUploadDone(const QString& ip);
-    void markUploadFailed(const QString& ip);
-    int firmwareRowOf(const QString& ip) const;  // the first row showing this address, or -1
-    QProgressBar* progressBarOf(const QString& ip) const;
-    // closeEvent asks this first: while an upload runs the window stays open.
-    bool refuseCloseDuringUpload();
-
-    QPushButton* discoverFixturesButton = nullptr;
-    QPushButton* uploadButton = nullptr;
-    QPushButton* browseButton = nullptr;
-    QPushButton* selectAllFixturesButton = nullptr;
-    QLineEdit* firmwarePathEdit = nullptr;
-    QLabel* skipVersionLabel = nullptr;
-    QLabel* targetVersionLabel = nullptr;
-    QCheckBox* skipVersionCheckBox = nullptr;
-    QTableWidget* firmwareTable = nullptr;
-    bool uploadFailed = false;
-    bool inhibitInputs = false;
-    // A corvane-artnet child runs: it needs port 6454, so nothing re-opens the
-    // engine's socket, and only the firmware tab unlocks its controls again.
-    bool firmwareChildRunning = false;
-    QMap<QString, int> blockCounts;     // block count per fixture IP
-    QMap<QString, int> uploadProgress;  // "-" characters seen per fixture IP
-    QString lastDirectory;
-    bool uploadInProgress = false;
-    QString firmwareTargetTag;                        // "v1.10.0" of the file; empty when unreadable
-    QString uploadTargetTag;                          // the tag as the running upload run took it
-    QMap<QString, UploadOutputParser> uploadOutputs;  // the output of each fixture's upload run
-    QMap<QString, QTimer*> timers;                    // stall timers per fixture IP, reused across runs
 };

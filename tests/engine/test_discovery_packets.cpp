@@ -345,11 +345,12 @@ void TestDiscoveryPackets::pollReplyNames_data()
     const QByteArray typed = QString::fromUtf8("Café Müller 日本").toUtf8();
     QTest::newRow("UTF-8") << typed << QString::fromLatin1(typed.left(18)) << QString::fromUtf8("Café Müller 日本");
     QTest::newRow("UTF-8 before the zero, other bytes after it")
-        << QByteArray("B\xc3\xbchne\0\xff\xfe") << QString::fromUtf8("Bühne") << QString::fromUtf8("Bühne");
-    QTest::newRow("a lone lead byte is Latin-1") << QByteArray("S\xfcd \xc3") << QString::fromLatin1("S\xfcd \xc3")
-                                                 << QString::fromLatin1("S\xfcd \xc3");
-    QTest::newRow("an overlong form is Latin-1") << QByteArray("A\xc0\xafB") << QString::fromLatin1("A\xc0\xafB")
-                                                 << QString::fromLatin1("A\xc0\xafB");
+        << QByteArray("B\xc3\xbchne\0\xff\xfe", 9) << QString::fromUtf8("Bühne") << QString::fromUtf8("Bühne");
+    // Literals split where a letter would otherwise continue the escape.
+    QTest::newRow("a lone lead byte is Latin-1") << QByteArray("S\xfc" "d \xc3") << QString::fromUtf8("Süd Ã")
+                                                 << QString::fromUtf8("Süd Ã");
+    QTest::newRow("an overlong form is Latin-1") << QByteArray("A\xc0\xaf" "B") << QString::fromUtf8("AÀ¯B")
+                                                 << QString::fromUtf8("AÀ¯B");
 }
 
 void TestDiscoveryPackets::pollReplyNames()

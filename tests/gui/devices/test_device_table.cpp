@@ -448,7 +448,8 @@ void TestDeviceTable::buttonsAfterFilling()
     QVERIFY(!dp.reset()->isEnabled());
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     QVERIFY(!a.discoveryRunning());
-    QVERIFY(!a.inhibitInputs());
+    QVERIFY(!a.lockState().utilityRunning);
+    QVERIFY(a.w->findChild<QPushButton*>(QStringLiteral("discoverFixturesButton"))->isEnabled());
 
     fill({});
     QCOMPARE(dp.table()->rowCount(), 0);

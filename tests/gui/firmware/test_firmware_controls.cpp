@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "editing-window.h"
+#include "firmware-page-access.h"
 #include "firmware-tab-support.h"
 #include "modal-answerer.h"
 #include "settings.h"
@@ -67,6 +68,7 @@ private:
     void detectOne();
     MainWindowTestAccess access() const { return {window}; }
     DevicesPageTestAccess page() const { return {window}; }
+    FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
 
     MainWindow* window = nullptr;
     ModalAnswerer* answerer = nullptr;
@@ -156,7 +158,7 @@ void TestFirmwareControls::disabledForTheRun()
     QStringList whileRunning;
     QString discoveryButtonText;
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    whileRunning << rdmControls();
                    // Clicks on them change nothing, on the RDM tab too.
@@ -178,7 +180,7 @@ void TestFirmwareControls::disabledForTheRun()
     QCOMPARE(whileRunning, (QStringList{"000", "000"}));
     QCOMPARE(discoveryButtonText, QStringLiteral("Discover RDM Devices"));
 
-    QVERIFY(!access().firmwareChildRunning());
+    QVERIFY(!firmware().firmwareChildRunning());
     QCOMPARE(tabs->currentIndex(), tabAtTheEnd);
     QCOMPARE(access().rdmEnabled(), rdmAfter);
     QCOMPARE(access().rdmToggleButton()->text(), rdmAfter ? QStringLiteral("RDM: ON") : QStringLiteral("RDM: OFF"));
@@ -203,7 +205,7 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     QVERIFY(standIn.play(StandInPlay().waitFor(QStringLiteral("end"))));
     QStringList seen;
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    clickTab(tabs, 0);
                    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);

@@ -22,6 +22,7 @@
 #include "app-seams.h"
 #include "bar-pixels.h"
 #include "firmware-tab-support.h"
+#include "firmware-page-access.h"
 #include "log-lines.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
@@ -30,6 +31,12 @@
 #include "test-main.h"
 
 using A = MainWindowTestAccess;
+
+// The firmware tab of a window, for what it keeps to itself.
+FirmwarePageTestAccess P(MainWindow& window)
+{
+    return FirmwarePageTestAccess(A(window).firmwarePage());
+}
 
 namespace {
 const QString kSource = QStringLiteral("2.0.0.1");
@@ -288,7 +295,7 @@ void TestFirmwareTab::browse()
         QCOMPARE(QFileInfo(path), QFileInfo(chosen));
         QCOMPARE(label(), QStringLiteral("Target Version: v1.10.0"));
         QCOMPARE(stored, QFileInfo(chosen).absolutePath());
-        QCOMPARE(A(*m_window).lastDirectory(), stored);
+        QCOMPARE(P(*m_window).lastDirectory(), stored);
     } else {
         QCOMPARE(path, pathBefore);
         QCOMPARE(label(), labelBefore);
@@ -358,7 +365,7 @@ void TestFirmwareTab::discoveryArgumentsAndRows()
     QVERIFY(button("selectAllFixturesButton")->isEnabled());
     QVERIFY(!button("uploadButton")->isEnabled()); // nothing selected yet
     QCOMPARE(table()->selectionMode(), QAbstractItemView::MultiSelection);
-    QVERIFY(!A(*m_window).firmwareChildRunning());
+    QVERIFY(!P(*m_window).firmwareChildRunning());
 }
 
 void TestFirmwareTab::discoverySwitchesRdmOff()
@@ -476,18 +483,20 @@ void TestFirmwareTab::twentyFixtures()
     QCOMPARE(rowsOf(table()), expected);
 }
 
-// Whatever enables controls elsewhere while a child runs (a table fill, for
-// one, clears inhibitInputs), the tab stays locked until the run ends.
+// Whatever applies the locks again while a child runs (a table fill, the
+// shell's lock state, a state handed to the page without the run), the tab
+// stays locked until the run ends.
 void TestFirmwareTab::lockHeldWhileChildRuns()
 {
     m_window->setFilePath(m_file);
     QVERIFY(m_standIn.play(StandInPlay().waitFor("end")));
     QList<bool> enabled;
     StepsWhileRunning steps;
-    steps.when([&] { return A(*m_window).firmwareChildRunning(); },
+    steps.when([&] { return P(*m_window).firmwareChildRunning(); },
                [&] {
-                   A(*m_window).inhibitInputs() = false;
-                   A(*m_window).updateInputEnableState();
+                   A(*m_window).show({});
+                   A(*m_window).applyLocks();
+                   A(*m_window).firmwarePage()->applyLocks(locks::State());
                    for (const char* name : {"nicComboBox", "refreshButton", "firmwarePathEdit", "browseButton",
                                             "skipVersionCheckBox", "discoverFixturesButton",
                                             "selectAllFixturesButton", "uploadButton"})
@@ -615,7 +624,7 @@ void TestFirmwareTab::progressRangeAndSteps()
     QCOMPARE(bar(0)->value(), 6);
     QVERIFY2(filledPixelsOf(bar(0), QColor(Qt::green)) > 10, "a finished bar is green");
     QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("1.3.0"));
-    QCOMPARE(A(*m_window).stallTimers(), 0);
+    QCOMPARE(P(*m_window).stallTimers(), 0);
     QVERIFY(m_answerer->seen().isEmpty());
 }
 
@@ -689,7 +698,7 @@ void TestFirmwareTab::stall()
     steps.when([&] { return bar(0)->format() == QLatin1String("Upload Failed"); },
                [&] {
                    redWhileStalled = filledPixelsOf(bar(0), QColor(Qt::red)) > 5;
-                   runningWhenRed = A(*m_window).firmwareChildRunning();
+                   runningWhenRed = P(*m_window).firmwareChildRunning();
                    m_standIn.release(QStringLiteral("resume"));
                });
     m_answerer->answer(QMessageBox::Ok);
@@ -730,7 +739,7 @@ void TestFirmwareTab::missingExecutable()
     QCOMPARE(m_answerer->seen()[0].text, QStringLiteral("Failed to start the command "));
     QCOMPARE(button("discoverFixturesButton")->text(), QStringLiteral("Discover Fixtures"));
     QVERIFY(button("discoverFixturesButton")->isEnabled());
-    QVERIFY(!A(*m_window).firmwareChildRunning());
+    QVERIFY(!P(*m_window).firmwareChildRunning());
 }
 
 void TestFirmwareTab::closingDuringUpload()
@@ -741,12 +750,12 @@ void TestFirmwareTab::closingDuringUpload()
     bool visibleAfterClose = false;
     bool runningAfterClose = false;
     StepsWhileRunning steps;
-    steps.when([&] { return A(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
+    steps.when([&] { return P(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
                [&] {
                    m_answerer->answer(QMessageBox::Ok);
                    QVERIFY(!m_window->close());
                    visibleAfterClose = m_window->isVisible();
-                   runningAfterClose = A(*m_window).firmwareChildRunning();
+                   runningAfterClose = P(*m_window).firmwareChildRunning();
                    m_standIn.release(QStringLiteral("end"));
                });
     selectRows({0});
@@ -778,11 +787,11 @@ void TestFirmwareTab::loggingSwitchDuringUpload()
         StandInPlay().print(fwtext::uploadHead("2.0.0.10", 4)).waitFor("end").print(fwtext::uploadRest(4))));
     bool runningAfterSwitch = false;
     StepsWhileRunning steps;
-    steps.when([&] { return A(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
+    steps.when([&] { return P(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
                [&] {
                    m_answerer->answer(QMessageBox::Ok);
                    button("loggingButton")->click();
-                   runningAfterSwitch = A(*m_window).firmwareChildRunning();
+                   runningAfterSwitch = P(*m_window).firmwareChildRunning();
                    m_standIn.release(QStringLiteral("end"));
                });
     selectRows({0});
@@ -816,7 +825,7 @@ void TestFirmwareTab::runTakesItsInputsAtTheStart()
     if (nic->findText(otherSource) < 0)
         nic->addItem(otherSource);
     StepsWhileRunning steps;
-    steps.when([&] { return A(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
+    steps.when([&] { return P(*m_window).firmwareChildRunning() && bar(0)->value() > 0; },
                [&] {
                    m_window->setFilePath(other);
                    nic->setCurrentIndex(nic->findText(otherSource));

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "firmware-page-access.h"
 #include "firmware-tab-support.h"
 #include "modal-answerer.h"
 #include "reorder-window.h"
@@ -57,6 +58,7 @@ private:
     }
     MainWindowTestAccess access() const { return {window}; }
     DevicesPageTestAccess page() const { return {window}; }
+    FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
 
     MainWindow* window = nullptr;
     ModalAnswerer* answerer = nullptr;
@@ -98,7 +100,7 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
     QList<bool> afterLeaving;
     bool tabEnabled = false;
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    page().reorderButton()->click();
                    QVERIFY(page().rearranging());
@@ -113,7 +115,7 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
     QCOMPARE(afterLeaving, QList<bool>(8, false));
     QVERIFY(tabEnabled);
     // The run's end unlocks them.
-    QVERIFY(!access().firmwareChildRunning());
+    QVERIFY(!firmware().firmwareChildRunning());
     QVERIFY(widget("nicComboBox")->isEnabled());
     QVERIFY(widget("discoverFixturesButton")->isEnabled());
 }
@@ -123,14 +125,14 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
 void TestReorderFirmware::childEndingKeepsReorderLocks()
 {
     StepsWhileRunning steps;
-    steps.when([&] { return access().firmwareChildRunning(); },
+    steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    page().reorderButton()->click();
                    standIn.release(QStringLiteral("end"));
                });
     qobject_cast<QPushButton*>(widget("discoverFixturesButton"))->click();
     QVERIFY(steps.allDone());
-    QVERIFY(!access().firmwareChildRunning());
+    QVERIFY(!firmware().firmwareChildRunning());
     QVERIFY(page().rearranging());
     for (const auto& [name, control] : lockedControls(window))
         QVERIFY2(!control->isEnabled(), qPrintable(name));

@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QUdpSocket>
 
+#include "firmware-page.h"
 #include "main-window.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
@@ -35,6 +36,7 @@ struct MainWindowTestAccess {
     DevicesPage* devicesPage() const { return w->devicesPage; }
     RdmDiscovery* discovery() const { return w->rdmDiscovery; }
     RdmIdentify* identify() const { return w->rdmIdentify; }
+    FirmwarePage* firmwarePage() const { return w->firmwarePage; }
 
     // State.
     bool& stopRequested() const { return w->stopRequested; }
@@ -43,20 +45,19 @@ struct MainWindowTestAccess {
     bool& rdmEnabled() const { return w->rdmEnabled; }
     bool& rdmWasEnabled() const { return w->rdmWasEnabled; }
     bool& identifyEnabled() const { return w->identifyEnabled; }
-    bool& firmwareChildRunning() const { return w->firmwareChildRunning; }
+    // The shell's lock state; a utility run reaches it through the firmware page's signal.
+    locks::State& lockState() const { return w->lockState; }
+    // A utility run starting or ending, as the firmware page reports it.
+    void utilityRunning(bool running) const { emit w->firmwarePage->utilityRunningChanged(running); }
     bool& discardDiscoveryResult() const { return w->discardDiscoveryResult; }
     QString& discoveryNicText() const { return w->discoveryNicText; }
     QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
-    QString& lastDirectory() const { return w->lastDirectory; }
-    bool& uploadFailed() const { return w->uploadFailed; }
-    bool& inhibitInputs() const { return w->inhibitInputs; }
-    locks::State& lockState() const { return w->lockState; }
-    int stallTimers() const { return int(w->timers.size()); }
 
     // The window's own steps.
-    void updateInputEnableState() const { w->updateInputEnableState(); }
     // What the firmware tab's "Discover Fixtures" does to RDM traffic.
     void toggleRdmArtPoll() const { w->toggleRdmArtPoll(); }
+    // The lock table applied again from the shell's state, as any change of it does.
+    void applyLocks() const { w->applyLocks(); }
 
     // A discovery as the discovery button starts it, on `entry`.
     void discoveryStarted(const QString& entry, bool clockStarted = false) const

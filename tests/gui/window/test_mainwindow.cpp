@@ -12,6 +12,7 @@
 #include "custom-header-view.h"
 #include "numeric-delegate.h"
 #include "devices-page-access.h"
+#include "firmware-page-access.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
 #include "rdm-columns.h"
@@ -259,11 +260,13 @@ void TestMainWindow::initialMembers()
     QCOMPARE(a.rdmEnabled(), true);
     QCOMPARE(a.rdmWasEnabled(), false);
     QCOMPARE(a.identifyEnabled(), false);
-    QCOMPARE(a.uploadFailed(), false);
-    QCOMPARE(a.inhibitInputs(), false);
+    FirmwarePageTestAccess firmware(a.firmwarePage());
+    QCOMPARE(firmware.uploadFailed(), false);
+    QCOMPARE(firmware.firmwareChildRunning(), false);
+    QCOMPARE(a.lockState().utilityRunning, false);
     QCOMPARE(dp.rearranging(), false);
     QCOMPARE(dp.showInfo(), true);
-    QCOMPARE(a.lastDirectory(), QString());
+    QCOMPARE(firmware.lastDirectory(), QString());
     QVERIFY(a.cache().isEmpty());
     QVERIFY(dp.baseline().isEmpty());
     QVERIFY(dp.rowDevices().isEmpty());
@@ -285,7 +288,7 @@ void TestMainWindow::storedSettingsRead()
     MainWindowTestAccess a(w);
     DevicesPageTestAccess dp(w);
     QCOMPARE(dp.showInfo(), false);
-    QCOMPARE(a.lastDirectory(), QStringLiteral("/data/firmware"));
+    QCOMPARE(FirmwarePageTestAccess(a.firmwarePage()).lastDirectory(), QStringLiteral("/data/firmware"));
     QCOMPARE(a.loggingButton()->text(), QStringLiteral("Exit Logging"));
 }
 

@@ -433,7 +433,7 @@ void TestMainWindowNetworkRig::tabMemory()
     QCOMPARE(a.rdmEnabled(), onAtDeparture);  // leaving the tab switches nothing
     if (firmwareSwitchesOff)
         a.toggleRdmArtPoll();
-    a.firmwareChildRunning() = utilityRunsAtReturn;
+    a.lockState().utilityRunning = utilityRunsAtReturn;
 
     a.tabBar()->setCurrentIndex(0);
     QCOMPARE(a.pageStack()->currentIndex(), 0);
@@ -446,7 +446,7 @@ void TestMainWindowNetworkRig::tabMemory()
         a.rdmToggleButton()->click();
         QVERIFY(!a.rdmEnabled());
         QVERIFY(artNetPortFree(Pc));
-        a.firmwareChildRunning() = false;
+        a.lockState().utilityRunning = false;
         a.rdmToggleButton()->click();
         QVERIFY(a.rdmEnabled());
         QVERIFY(a.boundDiscoverySocket(Pc));
@@ -549,7 +549,7 @@ void TestMainWindowNetworkRig::nothingReopensThePortWhileUtilityRuns()
     MainWindowTestAccess a(*w);
     QUdpSocket* socket = a.boundDiscoverySocket(Pc);
     QVERIFY(socket);
-    a.firmwareChildRunning() = true;
+    a.lockState().utilityRunning = true;
 
     // Identify switches without re-creating the engine's socket.
     a.identifyButton()->click();
@@ -572,7 +572,7 @@ void TestMainWindowNetworkRig::nothingReopensThePortWhileUtilityRuns()
     QVERIFY(syncJournal(rig));
     QVERIFY(journalEntries(rig.journal(), "in", "ArtPoll").isEmpty());
 
-    a.firmwareChildRunning() = false;
+    a.lockState().utilityRunning = false;
     a.discoverRdmButton()->click();
     QVERIFY(a.rdmEnabled());
     QVERIFY(a.discoveryRunning());

@@ -1,12 +1,8 @@
-#include "main-window.h"
+#include "firmware-page.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -14,20 +10,17 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "alf-version.h"
 #include "plain-message.h"
-#include "settings.h"
 #include "upload-bar.h"
 #include "utility-runner.h"
 
-// The firmware update tab: target version, the update utility as a child
-// process, its output and the progress bars. Labels, box texts and debug lines
-// in this file are the window's own, word for word.
+// The firmware tab's runs: the update utility as a child process, its output
+// and the progress bars. Labels, box texts and debug lines in this file are the
+// window's own, word for word.
 
 namespace {
 constexpr int kStallMs = 5000;
@@ -47,42 +40,7 @@ QString utilityProgram()
 }
 } // namespace
 
-void MainWindow::browseFile()
-{
-    const QString start = !lastDirectory.isEmpty() && QDir(lastDirectory).exists()
-                              ? lastDirectory
-                              : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open Firmware File"), start,
-                                                      QStringLiteral("Firmware Files (*.alf);;All Files (*)"));
-    if (!file.isEmpty()) {
-        lastDirectory = QFileInfo(file).absolutePath();
-        QSettings(settingsOrganisation(), settingsApplication()).setValue(settingskeys::lastDirectory(), lastDirectory);
-        firmwarePathEdit->setText(file);
-    }
-    firmwareTable->setRowCount(0);
-}
-
-void MainWindow::getVersion()
-{
-    const QString path = firmwarePathEdit->text();
-    AlfVersionFailure why = AlfVersionFailure::None;
-    const std::optional<AlfVersion> version = readAlfVersion(path, &why);
-    if (!version) {
-        if (why == AlfVersionFailure::TooShort)
-            qDebug() << "Failed to read version data from file.";
-        else
-            qDebug() << "Failed to open file:" << path;
-        // A label left at the previous file's version would skip rows by the wrong file.
-        firmwareTargetTag.clear();
-        targetVersionLabel->setText(targetVersionText(std::nullopt));
-        return;
-    }
-    firmwareTargetTag = alfVersionTag(*version);
-    qDebug() << "Decoded Firmware Version:" << firmwareTargetTag;
-    targetVersionLabel->setText(targetVersionText(version));
-}
-
-bool MainWindow::prepareUtilityRun()
+bool FirmwarePage::prepareUtilityRun()
 {
     if (firmwareChildRunning)
         return false;
@@ -91,23 +49,18 @@ bool MainWindow::prepareUtilityRun()
                              QMessageBox::Ok);
         return false;
     }
-    if (rdmEnabled) {
-        qDebug() << "turning auto search off";
-        toggleRdmArtPoll();
-    }
+    emit utilityRunStarting();
     return true;
 }
 
-void MainWindow::runDiscovery()
+void FirmwarePage::runDiscovery()
 {
     if (!prepareUtilityRun())
         return;
     const QString path = firmwarePathEdit->text();
-    const QString source = nicComboBox->currentText();
+    const QString source = sourceInterface;
 
     setUtilityRunning(true);
-    inhibitInputs = true;
-    updateInputEnableState();
     discoverFixturesButton->setText(QStringLiteral("Discovery in Progress..."));
     firmwareTable->setRowCount(0);
 
@@ -138,18 +91,16 @@ void MainWindow::runDiscovery()
 
     discoverFixturesButton->setText(QStringLiteral("Discover Fixtures"));
     setUtilityRunning(false);
-    inhibitInputs = false;
-    updateInputEnableState();
 }
 
-void MainWindow::parseDiscoveryOutput(DiscoveryOutputParser& parser, const QString& output)
+void FirmwarePage::parseDiscoveryOutput(DiscoveryOutputParser& parser, const QString& output)
 {
     qDebug() << "About to parse output:" << output;
     for (const DetectedFixture& f : parser.feed(output))
         addDeviceToTable(f.name, f.ip, f.version);
 }
 
-void MainWindow::addDeviceToTable(const QString& name, const QString& ip, const QString& version)
+void FirmwarePage::addDeviceToTable(const QString& name, const QString& ip, const QString& version)
 {
     if (const int known = firmwareRowOf(ip); known >= 0) {
         if (QTableWidgetItem* versionItem = firmwareTable->item(known, kVersionColumn))
@@ -175,13 +126,13 @@ void MainWindow::addDeviceToTable(const QString& name, const QString& ip, const 
     updateInputEnableState();
 }
 
-void MainWindow::runUpdate()
+void FirmwarePage::runUpdate()
 {
     if (!prepareUtilityRun())
         return;
     // Everything the run needs is taken now; the rows are found again by address.
     const QString path = firmwarePathEdit->text();
-    const QString source = nicComboBox->currentText();
+    const QString source = sourceInterface;
     uploadTargetTag = firmwareTargetTag;
     QStringList addresses;
     {
@@ -195,10 +146,8 @@ void MainWindow::runUpdate()
                 addresses.append(ipItem->text());
     }
 
-    setUtilityRunning(true);
     uploadInProgress = true;
-    inhibitInputs = true;
-    updateInputEnableState();
+    setUtilityRunning(true);
     uploadButton->setText(QStringLiteral("Upload in Progress..."));
     resetProgressBars();
     uploadFailed = false;
@@ -243,10 +192,8 @@ void MainWindow::runUpdate()
         finishUpload(ip, runner.exitedCleanly());
     }
 
-    setUtilityRunning(false);
     uploadInProgress = false;
-    inhibitInputs = false;
-    updateInputEnableState();
+    setUtilityRunning(false);
     uploadButton->setText(QStringLiteral("Upload to Fixtures"));
 
     if (uploadFailed) {
@@ -263,14 +210,14 @@ void MainWindow::runUpdate()
     }
 }
 
-void MainWindow::updateProgressBar(const QString& output, const QString& ip)
+void FirmwarePage::updateProgressBar(const QString& output, const QString& ip)
 {
     qDebug() << "Processing output for IP:" << ip;
     qDebug() << "Output received:" << output;
     applyUploadStep(ip, uploadOutputs[ip].feed(output), true);
 }
 
-void MainWindow::applyUploadStep(const QString& ip, const UploadOutputStep& step, bool outputArrived)
+void FirmwarePage::applyUploadStep(const QString& ip, const UploadOutputStep& step, bool outputArrived)
 {
     if (!blockCounts.contains(ip)) {
         blockCounts[ip] = 0;
@@ -307,7 +254,7 @@ void MainWindow::applyUploadStep(const QString& ip, const UploadOutputStep& step
     timer->start(kStallMs);
 }
 
-void MainWindow::onUploadStalled(const QString& ip)
+void FirmwarePage::onUploadStalled(const QString& ip)
 {
     QProgressBar* bar = progressBarOf(ip);
     if (!bar)
@@ -320,7 +267,7 @@ void MainWindow::onUploadStalled(const QString& ip)
     }
 }
 
-void MainWindow::finishUpload(const QString& ip, bool exitedCleanly)
+void FirmwarePage::finishUpload(const QString& ip, bool exitedCleanly)
 {
     UploadOutputParser& output = uploadOutputs[ip];
     applyUploadStep(ip, output.finish(), false);
@@ -339,7 +286,7 @@ void MainWindow::finishUpload(const QString& ip, bool exitedCleanly)
     markUploadFailed(ip);
 }
 
-void MainWindow::markUploadDone(const QString& ip)
+void FirmwarePage::markUploadDone(const QString& ip)
 {
     QProgressBar* bar = progressBarOf(ip);
     if (!bar)
@@ -353,7 +300,7 @@ void MainWindow::markUploadDone(const QString& ip)
     firmwareTable->horizontalHeader()->setStretchLastSection(true);
 }
 
-void MainWindow::markUploadFailed(const QString& ip)
+void FirmwarePage::markUploadFailed(const QString& ip)
 {
     if (QProgressBar* bar = progressBarOf(ip)) {
         setUploadBarLook(bar, UploadBarLook::Failed);
@@ -361,7 +308,7 @@ void MainWindow::markUploadFailed(const QString& ip)
     }
 }
 
-int MainWindow::firmwareRowOf(const QString& ip) const
+int FirmwarePage::firmwareRowOf(const QString& ip) const
 {
     for (int row = 0; row < firmwareTable->rowCount(); ++row) {
         const QTableWidgetItem* ipItem = firmwareTable->item(row, kIpColumn);
@@ -371,13 +318,13 @@ int MainWindow::firmwareRowOf(const QString& ip) const
     return -1;
 }
 
-QProgressBar* MainWindow::progressBarOf(const QString& ip) const
+QProgressBar* FirmwarePage::progressBarOf(const QString& ip) const
 {
     const int row = firmwareRowOf(ip);
     return row < 0 ? nullptr : qobject_cast<QProgressBar*>(firmwareTable->cellWidget(row, kProgressColumn));
 }
 
-void MainWindow::resetProgressBars()
+void FirmwarePage::resetProgressBars()
 {
     blockCounts.clear();
     uploadProgress.clear();
@@ -387,53 +334,3 @@ void MainWindow::resetProgressBars()
             setUploadBarLook(bar, UploadBarLook::Reset);
 }
 
-void MainWindow::updateInputEnableState()
-{
-    // While a child runs, only the end of its run unlocks the tab.
-    const bool locked = inhibitInputs || firmwareChildRunning;
-    for (QWidget* w : {static_cast<QWidget*>(nicComboBox), static_cast<QWidget*>(refreshButton),
-                       static_cast<QWidget*>(firmwarePathEdit), static_cast<QWidget*>(browseButton),
-                       static_cast<QWidget*>(skipVersionCheckBox), static_cast<QWidget*>(discoverFixturesButton)})
-        w->setEnabled(!locked);
-    // Reorder mode keeps the interface list and the file controls off until it ends.
-    if (lockState.reorderMode) {
-        for (QWidget* w : {static_cast<QWidget*>(nicComboBox), static_cast<QWidget*>(refreshButton),
-                           static_cast<QWidget*>(firmwarePathEdit), static_cast<QWidget*>(browseButton)})
-            w->setEnabled(false);
-    }
-    if (locked) {
-        firmwareTable->setSelectionMode(QAbstractItemView::NoSelection);
-        selectAllFixturesButton->setEnabled(false);
-        uploadButton->setEnabled(false);
-        return;
-    }
-    firmwareTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    selectAllFixturesButton->setEnabled(firmwareTable->rowCount() > 0);
-    uploadButton->setEnabled(!firmwareTable->selectedItems().isEmpty());
-}
-
-void MainWindow::selectAllDevices()
-{
-    if (firmwareChildRunning)
-        return;
-    if (!firmwareTable->selectedRanges().isEmpty())
-        firmwareTable->clearSelection();
-    else
-        firmwareTable->selectAll();
-}
-
-void MainWindow::selectAllCells(int)
-{
-    selectAllDevices();
-}
-
-bool MainWindow::refuseCloseDuringUpload()
-{
-    if (!uploadInProgress)
-        return false;
-    QMessageBox::warning(this, QStringLiteral("Warning"),
-                         QStringLiteral("Firmware is being uploaded to the fixtures. Close the window once the "
-                                        "upload has finished."),
-                         QMessageBox::Ok);
-    return true;
-}
