@@ -65,7 +65,7 @@ private slots:
 private:
     QPushButton* loggingButton = nullptr;
 
-    // ---- Interfaces, RDM traffic, discovery control, identify (main-window-network.cpp) ----
+    // ---- Interfaces, RDM traffic, discovery, identify, locks (main-window-network.cpp) ----
 private slots:
     void refreshNICs();
     void onTabBarClicked(int index);

@@ -33,7 +33,6 @@ struct MainWindowTestAccess {
     QPushButton* loggingButton() const { return w->loggingButton; }
     QLabel* logoLabel() const { return w->logoLabel; }
     QLabel* titleLabel() const { return w->titleLabel; }
-    DevicesPage* devicesPage() const { return w->devicesPage; }
     RdmDiscovery* discovery() const { return w->rdmDiscovery; }
     RdmIdentify* identify() const { return w->rdmIdentify; }
     FirmwarePage* firmwarePage() const { return w->firmwarePage; }
