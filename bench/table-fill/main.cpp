@@ -1,36 +1,24 @@
 // Device table fill benchmark: the real window, shown on the offscreen
-// platform, gets a discovery result of 250 fixtures (three models, two
-// versions, eight personalities each, control channel on) through the
-// engine's own signal. Prints, per run, the time of the filling itself and the
-// time until the last 200 ms per-row re-run has rebuilt its personality list,
-// then the process's peak memory. Target: the filling under 250 ms.
+// platform, shows a list of 250 fixtures (three models, two versions, eight
+// personalities each, control channel on) on its devices page, as the window
+// does with a discovery's result. Prints, per run, the time of the filling
+// itself and the time until the last 200 ms per-row re-run has rebuilt its
+// personality list, then the process's peak memory. Target: the filling under
+// 250 ms.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "devices-page.h"
 #include "main-window.h"
-#include "draggable-table-widget.h"
 #include "rdm-columns.h"
-#include "rdm-discovery.h"
 #include "test-main.h"
-
-struct MainWindowTestAccess {
-    static QTableWidget* table(MainWindow* w) { return w->deviceTable; }
-    static bool discoveryRunning(MainWindow* w) { return w->discoveryRunning; }
-    // A discovery on the current entry ends with `devices`; no box (clock not running).
-    static void discoveryEnds(MainWindow* w, const QList<DeviceInfo>& devices)
-    {
-        w->discoveryNicText = w->nicComboBox->currentText();
-        w->stopRequested = false;
-        w->discoveryClock.invalidate();
-        emit w->rdmDiscovery->devicesDiscovered(devices);
-    }
-};
 
 namespace {
 
@@ -123,10 +111,17 @@ int main(int argc, char** argv)
 
     MainWindow window;
     window.show();
-    // The window's own first discovery runs out on the rig's empty network first.
+    auto* page = window.findChild<DevicesPage*>();
+    auto* discover = window.findChild<QPushButton*>(QStringLiteral("discoverRdmButton"));
+    if (!page || !discover) {
+        std::fprintf(stderr, "the window has no devices page\n");
+        return 1;
+    }
+    // The window's own first discovery (it starts after 100 ms) runs out on
+    // the rig's empty network first; its button reads so again once it has.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300 || MainWindowTestAccess::discoveryRunning(&window)) {
+    while (settle.elapsed() < 300 || discover->text() != QStringLiteral("Discover RDM Devices")) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         if (settle.elapsed() > 30000) {
             std::fprintf(stderr, "the first discovery did not end\n");
@@ -135,9 +130,9 @@ int main(int argc, char** argv)
     }
 
     const QList<DeviceInfo> list = fixtures();
-    QTableWidget* table = MainWindowTestAccess::table(&window);
-    std::printf("# %d fixtures, %d personalities each; fill = the result handler's run, "
-                "reruns = until the last 200 ms re-run has run (both from the result)\n",
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("deviceTable"));
+    std::printf("# %d fixtures, %d personalities each; fill = the page's showDevices run, "
+                "reruns = until the last 200 ms re-run has run (both from the list)\n",
                 Fixtures, Personalities);
     std::printf("%4s %10s %12s %6s\n", "run", "fill_ms", "reruns_ms", "rows");
     QList<double> fills;
@@ -145,7 +140,7 @@ int main(int argc, char** argv)
     for (int run = 1; run <= Runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        MainWindowTestAccess::discoveryEnds(&window, list);
+        page->showDevices(list);
         const double fillMs = clock.nsecsElapsed() / 1e6;
         while (!rerunsDone(table) && clock.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -1,13 +1,11 @@
 #include "startup.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFont>
 #include <QIcon>
 #include <QSettings>
 #include <QStyleFactory>
 
-#include "rdm-patch.h"
 #include "settings.h"
 
 QPalette darkPalette()
@@ -57,25 +55,4 @@ LoggingMode readLoggingMode()
     mode.debugMode = settings.value(settingskeys::debugMode(), false).toBool();
     mode.counter = settings.value(settingskeys::debugModeCounter(), 0).toInt();
     return mode;
-}
-
-namespace {
-RdmPatch* thePatch = nullptr;
-
-void destroyPatch()
-{
-    delete thePatch;
-    thePatch = nullptr;
-}
-} // namespace
-
-RdmPatch& patch()
-{
-    if (!thePatch) {
-        thePatch = new RdmPatch;
-        // Runs while the application object is being destroyed, so the socket
-        // never outlives it.
-        qAddPostRoutine(destroyPatch);
-    }
-    return *thePatch;
 }

@@ -3,7 +3,6 @@
 #include <QPalette>
 
 class QApplication;
-class RdmPatch;
 
 // The dark palette of the whole application.
 QPalette darkPalette();
@@ -17,7 +16,3 @@ struct LoggingMode {
     int counter = 0;
 };
 LoggingMode readLoggingMode();
-
-// The program-wide change object used by apply and the IP dialog. Created on
-// first use once the application object exists; destroyed with it.
-RdmPatch& patch();

@@ -11,27 +11,21 @@
 #include <QVBoxLayout>
 
 #include "addressing.h"
+#include "widget-setup.h"
 
 // The labels and titles in this file are the product's own words; keep them
 // word for word.
 
 AddressConfigDialog::AddressConfigDialog(int deviceCount, int currentAddress, QWidget* parent)
     : QDialog(parent),
-      addressEdit(new QLineEdit(QString::number(currentAddress), this)),
-      gapSpinBox(new QSpinBox(this)),
-      autoAddressCheckBox(new QCheckBox(QStringLiteral("Auto address"), this)),
-      addressApplyButton(new QPushButton(QStringLiteral("Apply"), this)),
-      addressCancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
-      deviceCountLabel(new QLabel(QStringLiteral("Number of devices selected: %1").arg(deviceCount), this))
+      addressEdit(named(new QLineEdit(QString::number(currentAddress), this), "addressEdit")),
+      gapSpinBox(named(new QSpinBox(this), "gapSpinBox")),
+      autoAddressCheckBox(named(new QCheckBox(QStringLiteral("Auto address"), this), "autoAddressCheckBox")),
+      addressApplyButton(named(new QPushButton(QStringLiteral("Apply"), this), "addressApplyButton")),
+      addressCancelButton(named(new QPushButton(QStringLiteral("Cancel"), this), "addressCancelButton")),
+      deviceCountLabel(named(new QLabel(QStringLiteral("Number of devices selected: %1").arg(deviceCount), this),
+                             "deviceCountLabel"))
 {
-    // Names for tests and style sheets.
-    addressEdit->setObjectName(QStringLiteral("addressEdit"));
-    gapSpinBox->setObjectName(QStringLiteral("gapSpinBox"));
-    autoAddressCheckBox->setObjectName(QStringLiteral("autoAddressCheckBox"));
-    addressApplyButton->setObjectName(QStringLiteral("addressApplyButton"));
-    addressCancelButton->setObjectName(QStringLiteral("addressCancelButton"));
-    deviceCountLabel->setObjectName(QStringLiteral("deviceCountLabel"));
-
     // A fixture takes start addresses 1 to 512 only; no fourth digit can be typed.
     addressEdit->setValidator(new QIntValidator(addressing::firstStartAddress, addressing::lastStartAddress, this));
     gapSpinBox->setMinimum(0);

@@ -5,6 +5,8 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include "rdm-table-roles.h"
+
 namespace devicerows {
 
 // Word for word: the engine's placeholders and the texts of the table.
@@ -94,7 +96,7 @@ QStringList rowHeaderTexts(const QList<bool>& subheaderRows)
 
 bool isSubheaderItem(const QTableWidgetItem* item)
 {
-    return item && item->data(Qt::UserRole).toBool();
+    return item && hasSubheaderMark(*item);
 }
 
 bool isSubheaderRow(const QTableWidget* table, int row)

@@ -58,8 +58,8 @@ QList<TableRow> tableRows(const QList<DeviceGroup>& groups);
 // subheader rows empty.
 QStringList rowHeaderTexts(const QList<bool>& subheaderRows);
 
-// A row is a subheader row when its column-0 item carries true under
-// Qt::UserRole; a row without that item is a device row.
+// A row is a subheader row when its column-0 item carries the subheader mark
+// (SubheaderRole); a row without that item is a device row.
 bool isSubheaderItem(const QTableWidgetItem* item);
 bool isSubheaderRow(const QTableWidget* table, int row);
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "rdm-table-roles.h"
+
 DraggableTableWidget::DraggableTableWidget(QWidget* parent) : QTableWidget(parent)
 {
     setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -21,7 +23,7 @@ DraggableTableWidget::~DraggableTableWidget() = default;
 bool DraggableTableWidget::isSubheaderRow(int row) const
 {
     const QTableWidgetItem* first = item(row, 0);
-    return first && first->data(Qt::UserRole).toBool();
+    return first && hasSubheaderMark(*first);
 }
 
 void DraggableTableWidget::dropEvent(QDropEvent* event)

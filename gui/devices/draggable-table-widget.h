@@ -6,8 +6,8 @@ class QDropEvent;
 class QMouseEvent;
 
 // The device table: rows can be dragged within the table while the owner has
-// switched internal moves on. Subheader rows (Qt::UserRole true on the column-0
-// item) never move, and moved rows stay inside their group.
+// switched internal moves on. Subheader rows (the subheader mark on the
+// column-0 item) never move, and moved rows stay inside their group.
 //
 // The selection decides where an edit is copied and which fixtures locate, so
 // in multi-selection only the user's click on a row changes it: the focus

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QLineEdit>
 
+#include "rdm-table-roles.h"
+
 NameItemDelegate::NameItemDelegate(int maxLength, int indent, QObject* parent)
     : QStyledItemDelegate(parent), maxLength(maxLength), indent(indent)
 {
@@ -15,8 +17,8 @@ void NameItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    // Subheader rows carry true under Qt::UserRole; everything else is a device row.
-    const bool subheader = index.model() && index.data(Qt::UserRole).toBool();
+    // Subheader rows carry the subheader mark; everything else is a device row.
+    const bool subheader = index.model() && hasSubheaderMark(index);
     if (!subheader)
         opt.rect.setLeft(opt.rect.left() + indent);
     QStyledItemDelegate::paint(painter, opt, index);

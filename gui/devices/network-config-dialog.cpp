@@ -10,6 +10,7 @@
 
 #include "patch-packets.h"
 #include "rdm-patch.h"
+#include "widget-setup.h"
 
 // The labels, titles and messages in this file are the product's own words;
 // keep them word for word.
@@ -17,29 +18,20 @@
 NetworkConfigDialog::NetworkConfigDialog(const QString& currentIp, const QString& currentSubnet,
                                          const DeviceInfo& device, RdmPatch* rdmPatch, QWidget* parent)
     : QDialog(parent),
-      newIpLabel(new QLabel(QStringLiteral("New IP Address:"), this)),
-      newIpEdit(new QLineEdit(this)),
-      newSubnetLabel(new QLabel(QStringLiteral("New Subnet Mask:"), this)),
-      newSubnetEdit(new QLineEdit(this)),
-      resetCheckBox(new QCheckBox(QStringLiteral("Reset to Default IP and Subnet Mask"), this)),
-      okButton(new QPushButton(QStringLiteral("OK"), this)),
-      cancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
-      infoLabel(new QLabel(this)),
+      newIpLabel(named(new QLabel(QStringLiteral("New IP Address:"), this), "newIpLabel")),
+      newIpEdit(named(new QLineEdit(this), "newIpEdit")),
+      newSubnetLabel(named(new QLabel(QStringLiteral("New Subnet Mask:"), this), "newSubnetLabel")),
+      newSubnetEdit(named(new QLineEdit(this), "newSubnetEdit")),
+      resetCheckBox(
+          named(new QCheckBox(QStringLiteral("Reset to Default IP and Subnet Mask"), this), "resetCheckBox")),
+      okButton(named(new QPushButton(QStringLiteral("OK"), this), "okButton")),
+      cancelButton(named(new QPushButton(QStringLiteral("Cancel"), this), "cancelButton")),
+      infoLabel(named(new QLabel(this), "infoLabel")),
       currentIp(currentIp),
       currentSubnet(currentSubnet),
       device(device),
       rdmPatch(rdmPatch)
 {
-    // Names for tests and style sheets.
-    newIpLabel->setObjectName(QStringLiteral("newIpLabel"));
-    newIpEdit->setObjectName(QStringLiteral("newIpEdit"));
-    newSubnetLabel->setObjectName(QStringLiteral("newSubnetLabel"));
-    newSubnetEdit->setObjectName(QStringLiteral("newSubnetEdit"));
-    resetCheckBox->setObjectName(QStringLiteral("resetCheckBox"));
-    okButton->setObjectName(QStringLiteral("okButton"));
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    infoLabel->setObjectName(QStringLiteral("infoLabel"));
-
     setWindowTitle(QStringLiteral("Configure Network Settings"));
     setModal(true);
     setFixedSize(400, 250);

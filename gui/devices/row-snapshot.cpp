@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
@@ -12,15 +11,11 @@
 #include "device-rows.h"
 #include "rdm-columns.h"
 #include "rdm-table-roles.h"
+#include "table-cells.h"
 
 namespace rowsnapshot {
 
 namespace {
-
-bool isSubheaderItem(const QTableWidgetItem* item)
-{
-    return item && item->data(Qt::UserRole).toBool();
-}
 
 // Text columns that only a dialog or nothing at all changes, as the table
 // was filled: a UID typed over after a drop would send the row's edits to
@@ -32,13 +27,9 @@ bool isReadOnlyColumn(int column)
 
 CellSnapshot comboSnapshot(const QComboBox* combo)
 {
-    QStringList entries;
-    entries.reserve(combo->count());
-    for (int i = 0; i < combo->count(); ++i)
-        entries.append(combo->itemText(i));
     return {{keys::type(), types::combo()},
             {keys::currentIndex(), combo->currentIndex()},
-            {keys::items(), entries},
+            {keys::items(), tablecells::comboEntries(combo)},
             {keys::style(), combo->styleSheet()}};
 }
 
@@ -53,7 +44,7 @@ CellSnapshot itemSnapshot(const QTableWidgetItem* item, int column)
 {
     CellSnapshot cell{{keys::type(), types::item()}, {keys::text(), item->text()}};
     if (column == col(RdmColumn::Name))
-        cell.insert(keys::isSubheader(), item->data(Qt::UserRole).toBool());
+        cell.insert(keys::isSubheader(), devicerows::isSubheaderItem(item));
     const QVariant foreground = item->data(Qt::ForegroundRole);
     if (foreground.isValid())
         cell.insert(keys::foreground(), foreground);
@@ -70,30 +61,10 @@ CellSnapshot itemSnapshot(const QTableWidgetItem* item, int column)
     return cell;
 }
 
-void appendSubheaderRow(QTableWidget* table, int row, const CellSnapshot& title)
-{
-    for (int c = 0; c < table->columnCount(); ++c) {
-        auto* item = new QTableWidgetItem(c == 0 ? title.value(keys::text()).toString() : QString());
-        if (c == 0) {
-            QFont font = item->font();
-            font.setWeight(QFont::Bold);
-            item->setFont(font);
-        }
-        item->setData(Qt::UserRole, true);
-        item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEditable));
-        table->setItem(row, c, item);
-    }
-}
-
 void putCombo(QTableWidget* table, int row, int column, const CellSnapshot& cell, bool enabled)
 {
-    // Born in the viewport, where the table keeps its cell widgets.
-    auto* combo = new QComboBox(table->viewport());
-    {
-        const QSignalBlocker blocker(combo);
-        combo->addItems(cell.value(keys::items()).toStringList());
-        combo->setCurrentIndex(cell.value(keys::currentIndex()).toInt());
-    }
+    auto* combo = tablecells::newComboCell(table, row, column, cell.value(keys::items()).toStringList(),
+                                           cell.value(keys::currentIndex()).toInt(), false);
     combo->setStyleSheet(cell.value(keys::style()).toString());
     combo->setEnabled(enabled);
     table->setCellWidget(row, column, combo);
@@ -187,7 +158,7 @@ void appendRow(QTableWidget* table, const RowSnapshot& row, bool widgetsEnabled)
     const int r = table->rowCount();
     table->insertRow(r);
     if (isSubheaderRow(row)) {
-        appendSubheaderRow(table, r, row.value(col(RdmColumn::Name)).toMap());
+        tablecells::putSubheaderRow(table, r, row.value(col(RdmColumn::Name)).toMap().value(keys::text()).toString());
         return;
     }
     for (int c = 0; c < table->columnCount(); ++c) {
@@ -208,10 +179,9 @@ void nameGroupHeadings(QTableWidget* table)
         QTableWidgetItem* heading = table->item(r, col(RdmColumn::Name));
         const QTableWidgetItem* model = table->item(r + 1, col(RdmColumn::DeviceModel));
         const QTableWidgetItem* version = table->item(r + 1, col(RdmColumn::Version));
-        if (!isSubheaderItem(heading) || !model || !version)
+        if (!devicerows::isSubheaderItem(heading) || !model || !version)
             continue;
-        // One pass, so a "%1" in a model name stays as it is.
-        heading->setText(QStringLiteral("%1 Ver. %2").arg(model->text(), version->text()));
+        heading->setText(devicerows::subheaderText(model->text(), version->text()));
     }
 }
 
@@ -239,7 +209,7 @@ QStringList rowUids(const QTableWidget* table)
     uids.reserve(table->rowCount());
     for (int r = 0; r < table->rowCount(); ++r) {
         const QTableWidgetItem* uid = table->item(r, col(RdmColumn::Uid));
-        const bool device = uid && !isSubheaderItem(table->item(r, col(RdmColumn::Name)));
+        const bool device = uid && !devicerows::isSubheaderItem(table->item(r, col(RdmColumn::Name)));
         uids.append(device ? uid->text() : QString());
     }
     return uids;

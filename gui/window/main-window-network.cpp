@@ -3,21 +3,26 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QIcon>
-#include <QItemSelection>
-#include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTabBar>
 
-#include "draggable-table-widget.h"
+#include "device-rows.h"
+#include "devices-page.h"
 #include "firmware-page.h"
-#include "identify-rows.h"
 #include "nic-list.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
 
-// Interfaces, RDM traffic, discovery start and stop, identify.
-// Labels, style sheets and log lines in this file are the window's own, word for word.
+// Interfaces, RDM traffic, discovery start, stop and result, identify.
+// Labels, style sheets, box texts and log lines in this file are the window's
+// own, word for word.
+
+namespace {
+constexpr int interferenceWindowMs = 500;
+} // namespace
 
 void MainWindow::loadNetworkInterfaces()
 {
@@ -49,7 +54,7 @@ void MainWindow::onNICChanged(int)
         // A copy: the cache may be refilled while the list is shown.
         showDevices(QList<DeviceInfo>(*cached));
     } else {
-        emptyDeviceTable(false);
+        devicesPage->clearTable(false);
     }
 }
 
@@ -103,6 +108,12 @@ void MainWindow::setUtilityRunning(bool running)
         toggleRdmArtPoll();
 }
 
+void MainWindow::onReorderModeChanged(bool on)
+{
+    lockState.reorderMode = on;
+    applyLocks();
+}
+
 void MainWindow::applyLock(QWidget* control)
 {
     control->setEnabled(!locks::isLocked(control->objectName(), lockState));
@@ -110,13 +121,13 @@ void MainWindow::applyLock(QWidget* control)
 
 void MainWindow::applyLocks()
 {
-    lockState.reorderMode = rearrangeModeActive;
     lockState.rdmOn = rdmEnabled;
     for (QWidget* control : {static_cast<QWidget*>(nicComboBox), static_cast<QWidget*>(refreshButton),
                              static_cast<QWidget*>(rdmToggleButton), static_cast<QWidget*>(discoverRdmButton),
                              static_cast<QWidget*>(identifyButton)})
         applyLock(control);
     tabBar->setTabEnabled(pageStack->indexOf(firmwarePage), !locks::isLocked(QStringLiteral("firmwareTab"), lockState));
+    devicesPage->applyLocks(lockState);
     firmwarePage->applyLocks(lockState);
 }
 
@@ -146,7 +157,7 @@ void MainWindow::toggleRdmDiscovery()
     }
     if (!rdmEnabled)
         toggleRdmArtPoll();
-    emptyDeviceTable(true);
+    devicesPage->clearTable(true);
     discoveryNicText = nicComboBox->currentText();
     discoverRdmButton->setText(QStringLiteral("Stop Discovery"));
     discoveryRunning = true;
@@ -168,20 +179,59 @@ void MainWindow::stopRunningDiscovery(bool discardResult)
     // A partial result is kept in the cache but not shown. Another entry's
     // list, shown since, stays.
     if (nicComboBox->currentText() == discoveryNicText)
-        emptyDeviceTable(true);
+        devicesPage->clearTable(true);
 }
 
-void MainWindow::emptyDeviceTable(bool clearRecords)
+void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
 {
-    deviceTable->setRowCount(0);
-    if (clearRecords) {
-        discoveredValues.clear();
-        rowDevices.clear();
+    // The discovery has ended, whether or not its list is shown.
+    discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
+    discoveryRunning = false;
+    if (discardDiscoveryResult) {
+        discardDiscoveryResult = false;
+        return;
     }
-    // Nothing left to reorder, apply or reset.
-    reorderButton->setEnabled(false);
-    applyButton->setEnabled(false);
-    resetButton->setEnabled(false);
+
+    // Filed under the entry the discovery ran on, even when another is current now.
+    const QString entry = discoveryNicText;
+    const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
+    devicesByNic.insert(entry, filtered);
+    devicesPage->noteAnsweringFixtures(filtered);
+    if (entry != nicComboBox->currentText())
+        return;
+
+    warnIfInterfered(filtered);
+    // The box's event loop may have let the entry change meanwhile.
+    if (entry == nicComboBox->currentText())
+        showDevices(filtered);
+}
+
+void MainWindow::warnIfInterfered(const QList<DeviceInfo>& shown)
+{
+    // Nothing to warn about for an empty network: replies only count for the
+    // request they answer, so an early end without fixtures says nothing about
+    // other controllers.
+    if (stopRequested || shown.isEmpty() || !discoveryClock.isValid()
+        || discoveryClock.elapsed() >= interferenceWindowMs)
+        return;
+    QMessageBox::warning(
+        this, QStringLiteral("Network Interference"),
+        QStringLiteral("Please check if there are other RDM Controllers / Consoles currently running on the same network"),
+        QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void MainWindow::showDevices(QList<DeviceInfo> devices)
+{
+    devicesByNic.insert(nicComboBox->currentText(), devicesPage->showDevices(std::move(devices)));
+}
+
+void MainWindow::onShownRecordsChanged(const QList<DeviceInfo>& records)
+{
+    // Refresh and switching entries show the cached list: it must hold what
+    // the fixtures now have.
+    const auto cached = devicesByNic.find(nicComboBox->currentText());
+    if (cached != devicesByNic.end())
+        *cached = records;
 }
 
 void MainWindow::onIdentifyButtonClicked()
@@ -195,15 +245,15 @@ void MainWindow::onIdentifyButtonClicked()
     if (identifyEnabled) {
         identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-on.png")));
         identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(83,83,83);"));
-        rdmIdentify->identifyFixtures(nullptr, identifyrows::fromTable(deviceTable));
+        rdmIdentify->identifyFixtures(nullptr, devicesPage->identifyRows());
         disconnect(identifySelectionConnection);
-        identifySelectionConnection = connect(deviceTable->selectionModel(), &QItemSelectionModel::selectionChanged,
-                                              this, &MainWindow::onIdentifySelectionChanged);
+        identifySelectionConnection =
+            connect(devicesPage, &DevicesPage::selectionChanged, this, &MainWindow::onIdentifySelectionChanged);
     } else {
         identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-off.png")));
         identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(46,52,64);"));
         disconnect(identifySelectionConnection);
-        rdmIdentify->turnOffIdentify(nullptr, identifyrows::readLater(deviceTable));
+        rdmIdentify->turnOffIdentify(nullptr, devicesPage->identifyRowsLater());
     }
 }
 
@@ -214,11 +264,11 @@ void MainWindow::returnFixturesToNormal()
     disconnect(identifySelectionConnection);
     identifyEnabled = false;
     qDebug() << "Identify state:" << identifyEnabled;
-    rdmIdentify->turnOffIdentifyNow(identifyrows::fromTable(deviceTable));
+    rdmIdentify->turnOffIdentifyNow(devicesPage->identifyRows());
 }
 
-void MainWindow::onIdentifySelectionChanged(const QItemSelection&, const QItemSelection&)
+void MainWindow::onIdentifySelectionChanged()
 {
     if (identifyEnabled)
-        rdmIdentify->identifyFixtures(nullptr, identifyrows::fromTable(deviceTable));
+        rdmIdentify->identifyFixtures(nullptr, devicesPage->identifyRows());
 }

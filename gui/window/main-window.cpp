@@ -1,27 +1,20 @@
 #include "main-window.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "draggable-table-widget.h"
+#include "devices-page.h"
 #include "firmware-page.h"
-#include "max-length-delegate.h"
-#include "numeric-delegate.h"
-#include "rdm-columns.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
 #include "settings.h"
@@ -44,21 +37,6 @@ QPoint storedPoint(const QSettings& settings, const QString& key, QPoint fallbac
     return v.typeId() == QMetaType::QPoint ? v.toPoint() : fallback;
 }
 
-int storedWidth(const QSettings& settings, const QString& key, int fallback)
-{
-    bool ok = false;
-    const int width = settings.value(key).toInt(&ok);
-    return ok && width >= 0 ? width : fallback;
-}
-
-void setBoldPointSize(QLabel* label, int pointSize)
-{
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
@@ -73,7 +51,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QStringLiteral(":/res/icons/logo.ico")));
 
     QSettings settings(settingsOrganisation(), settingsApplication());
-    showRearrangeInfoDialog = settings.value(settingskeys::showRearrangeInfoDialog(), true).toBool();
     setMinimumSize(700, 480);
     resize(850, 700);
     resize(storedSize(settings, settingskeys::windowSize(), QSize(850, 700)));
@@ -102,8 +79,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connect(nicComboBox, &QComboBox::currentTextChanged, firmwarePage, &FirmwarePage::setSourceInterface);
     connect(firmwarePage, &FirmwarePage::utilityRunStarting, this, &MainWindow::onUtilityRunStarting);
     connect(firmwarePage, &FirmwarePage::utilityRunningChanged, this, &MainWindow::setUtilityRunning);
-    QWidget* rdmPage = buildRdmPage(settings);
-    pageStack->addWidget(rdmPage);
+    buildRdmShellButtons();
+    devicesPage = new DevicesPage({rdmToggleButton, identifyButton, discoverRdmButton}, settings);
+    connect(devicesPage, &DevicesPage::reorderModeChanged, this, &MainWindow::onReorderModeChanged);
+    connect(devicesPage, &DevicesPage::shownRecordsChanged, this, &MainWindow::onShownRecordsChanged);
+    pageStack->addWidget(devicesPage);
     mainLayout->addWidget(pageStack);
     pageStack->addWidget(firmwarePage);
     setCentralWidget(central);
@@ -123,12 +103,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
-    // The table goes with the window's children; its selection must not reach identify then.
+    // The page goes with the window's children, after the window's members:
+    // nothing it signals may reach the window then.
     disconnect(identifySelectionConnection);
-    // An editor still open in the table commits as the window goes; the item
-    // handler it would reach uses members that are already destroyed.
-    if (deviceTable)
-        deviceTable->blockSignals(true);
+    disconnect(devicesPage, nullptr, this, nullptr);
 }
 
 QWidget* MainWindow::buildHeader(QWidget* parent)
@@ -172,94 +150,23 @@ QHBoxLayout* MainWindow::buildTopRow(QWidget* parent, const QSettings& settings)
     return row;
 }
 
-QWidget* MainWindow::buildRdmPage(const QSettings& settings)
+void MainWindow::buildRdmShellButtons()
 {
-    auto* page = named(new QWidget, "rdmPage");
-    auto* layout = new QVBoxLayout(page);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* pageTitle = named(new QLabel(QStringLiteral("RDM Discovery & Detailed View"), page), "pageTitle");
-    setBoldPointSize(pageTitle, 16);
-    titleRow->addWidget(pageTitle, 1, Qt::AlignLeft);
-    remainingCharsLabel = named(new QLabel(QStringLiteral("Remaining characters: 63"), page), "remainingCharsLabel");
-    titleRow->addWidget(remainingCharsLabel, 0, Qt::AlignRight);
-
-    deviceTable = named(new DraggableTableWidget(page), "deviceTable");
-    deviceTable->setColumnCount(rdmColumnCount);
-    deviceTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("IP"), QStringLiteral("MAC Address"), QStringLiteral("Device Model"),
-         QStringLiteral("Version"), QStringLiteral("UID"), QStringLiteral("Protocol"), QStringLiteral("Merge"),
-         QStringLiteral("Universe"), QStringLiteral("Address"), QStringLiteral("Fail Safe"),
-         QStringLiteral("Ctrl Channel"), QStringLiteral("Personalities"), QStringLiteral("Current Personality"),
-         QStringLiteral("Footprint"), QStringLiteral("short Name")});
-    deviceTable->horizontalHeader()->setStretchLastSection(true);
-    deviceTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    deviceTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    deviceTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    deviceTable->setItemDelegateForColumn(col(RdmColumn::Universe), new NumericDelegate(this));
-    connect(deviceTable, &DraggableTableWidget::rowsReordered, this, &MainWindow::onRowsReordered);
-
-    reorderButton = named(new QPushButton(QStringLiteral("Reorder Devices"), page), "reorderButton");
-    reorderButton->setFixedSize(200, 40);
-    connect(reorderButton, &QPushButton::clicked, this, &MainWindow::onRearrangeButtonClicked);
-    reorderButton->setEnabled(false);
-    titleRow->addWidget(reorderButton, 0, Qt::AlignRight);
-
-    rdmToggleButton = named(new QPushButton(QStringLiteral("RDM: ON"), page), "rdmToggleButton");
+    // Built without a parent, as the page that lays them out is.
+    rdmToggleButton = named(new QPushButton(QStringLiteral("RDM: ON")), "rdmToggleButton");
     rdmToggleButton->setFixedSize(120, 40);
     connect(rdmToggleButton, &QPushButton::clicked, this, &MainWindow::toggleRdmArtPoll);
-    titleRow->addWidget(rdmToggleButton, 0, Qt::AlignRight);
 
-    identifyButton = named(new QPushButton(page), "identifyButton");
+    identifyButton = named(new QPushButton, "identifyButton");
     identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-off.png")));
     identifyButton->setIconSize(QSize(40, 40));
     identifyButton->setFixedSize(40, 40);
     identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(46,52,64);"));
     identifyButton->setAccessibleName(QStringLiteral("Identify")); // icon only: named for screen readers
     connect(identifyButton, &QPushButton::clicked, this, &MainWindow::onIdentifyButtonClicked);
-    titleRow->addWidget(identifyButton, 0, Qt::AlignRight);
-    layout->addLayout(titleRow);
 
-    for (RdmColumn hidden : {RdmColumn::CurrentPersonality, RdmColumn::Uid, RdmColumn::DeviceModel,
-                             RdmColumn::Footprint, RdmColumn::Version, RdmColumn::ShortName})
-        deviceTable->setColumnHidden(col(hidden), true);
-    QHeaderView* header = deviceTable->horizontalHeader();
-    for (int c = 0; c < rdmColumnCount; ++c) {
-        const int fallback = c == 0 ? 200 : header->sectionSizeHint(c);
-        deviceTable->setColumnWidth(c, storedWidth(settings, settingskeys::columnWidth(c), fallback));
-    }
-    nameLengthDelegate = new MaxLengthDelegate(63, this);
-    deviceTable->setItemDelegateForColumn(col(RdmColumn::Name), nameLengthDelegate);
-
-    connect(nameLengthDelegate, &MaxLengthDelegate::remainingCharactersChanged, this, [this](int remaining) {
-        remainingCharsLabel->setText(QStringLiteral("Remaining characters: %1").arg(remaining));
-    });
-    connect(nameLengthDelegate, &MaxLengthDelegate::editingStarted, this, [this] { remainingCharsLabel->show(); });
-    connect(nameLengthDelegate, &MaxLengthDelegate::editingFinished, this, [this] { remainingCharsLabel->hide(); });
-    remainingCharsLabel->hide();
-    layout->addWidget(deviceTable);
-
-    // A double click reaches the address and IP handlers in this order; each
-    // acts only on its own column. A name is edited in place, and the
-    // double-click leaves the selection as it was.
-    connect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked);
-    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked);
-    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked);
-
-    auto* bottomRow = new QHBoxLayout;
-    discoverRdmButton = named(new QPushButton(QStringLiteral("Discover RDM Devices"), page), "discoverRdmButton");
+    discoverRdmButton = named(new QPushButton(QStringLiteral("Discover RDM Devices")), "discoverRdmButton");
     connect(discoverRdmButton, &QPushButton::clicked, this, &MainWindow::toggleRdmDiscovery);
-    resetButton = named(new QPushButton(QStringLiteral("Reset Changes"), page), "resetButton");
-    connect(resetButton, &QPushButton::clicked, this, &MainWindow::onTableResetButtonClicked);
-    resetButton->setEnabled(false);
-    applyButton = named(new QPushButton(QStringLiteral("Apply Changes"), page), "applyButton");
-    connect(applyButton, &QPushButton::clicked, this, &MainWindow::onTablePatchButtonClicked);
-    applyButton->setEnabled(false);
-    bottomRow->addWidget(discoverRdmButton);
-    bottomRow->addWidget(resetButton);
-    bottomRow->addWidget(applyButton);
-    layout->addLayout(bottomRow);
-    return page;
 }
 
 void MainWindow::setFilePath(QString path) { firmwarePage->setFilePath(std::move(path)); }
@@ -272,8 +179,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     returnFixturesToNormal();
     QSettings settings(settingsOrganisation(), settingsApplication());
-    for (int c = 0; c < deviceTable->columnCount(); ++c)
-        settings.setValue(settingskeys::columnWidth(c), deviceTable->columnWidth(c));
+    devicesPage->saveColumnWidths(settings);
     settings.setValue(settingskeys::windowSize(), size());
     settings.setValue(settingskeys::windowPos(), pos());
     QMainWindow::closeEvent(event);

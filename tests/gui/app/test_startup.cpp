@@ -12,6 +12,7 @@
 
 #include "main-window.h"
 #include "app-seams.h"
+#include "devices-page-access.h"
 #include "modal-answerer.h"
 #include "rdm-patch.h"
 #include "settings.h"
@@ -431,18 +432,23 @@ int restartChild(int argc, char** argv)
     return 0;
 }
 
-// Child: the program-wide change object across the application's lifetime.
+// Child: the change object of a window's devices page across the window's
+// and the application's lifetime.
 int patchChild(int argc, char** argv)
 {
     QPointer<RdmPatch> first;
     {
         QApplication app(argc, argv);
-        first = &patch();
-        printLine(QStringLiteral("same=%1").arg(&patch() == first.data()));
-        printLine(QStringLiteral("parentless=%1").arg(first->parent() == nullptr));
+        auto* window = new MainWindow;
+        const DevicesPageTestAccess page(window);
+        first = page.patch();
+        // Apply and the IP dialog send through this one object.
+        printLine(QStringLiteral("same=%1").arg(window->findChildren<RdmPatch*>() == QList<RdmPatch*>{first.data()}));
+        printLine(QStringLiteral("owned by the page=%1").arg(first->parent() == page.page()));
         QObject::connect(first.data(), &QObject::destroyed, [] {
             printLine(QStringLiteral("destroyed, application there=%1").arg(QCoreApplication::instance() != nullptr));
         });
+        delete window;
     }
     printLine(QStringLiteral("after the application, gone=%1").arg(first.isNull()));
     return 0;
@@ -471,7 +477,7 @@ void TestStartup::restartHandsOnTheArguments()
 
 void TestStartup::patchLivesWithTheApplication()
 {
-    const QStringList expected{QStringLiteral("same=1"), QStringLiteral("parentless=1"),
+    const QStringList expected{QStringLiteral("same=1"), QStringLiteral("owned by the page=1"),
                                QStringLiteral("destroyed, application there=1"),
                                QStringLiteral("after the application, gone=1")};
     QCOMPARE(runChild(QStringLiteral("patch"), {}), expected);

@@ -18,11 +18,11 @@ using namespace windowtable;
 inline const QString allRowsProcessed = QStringLiteral("All rows processed.");
 
 // Clicks "Apply Changes" and waits until the walk has passed every row.
-inline void applyAndWait(MainWindowTestAccess& a)
+inline void applyAndWait(DevicesPageTestAccess& dp)
 {
     const int before = LogLines::count(allRowsProcessed);
-    QVERIFY(a.apply()->isEnabled());
-    a.apply()->click();
+    QVERIFY(dp.apply()->isEnabled());
+    dp.apply()->click();
     QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
 }
 
@@ -98,9 +98,9 @@ inline void choose(QTableWidget* t, int row, RdmColumn c, int index)
     cb->setCurrentIndex(index);
 }
 
-inline QString baselineText(MainWindowTestAccess& a, int row, RdmColumn c)
+inline QString baselineText(DevicesPageTestAccess& dp, int row, RdmColumn c)
 {
-    return a.baseline().value({row, col(c)}).toString();
+    return dp.baseline().value({row, col(c)}).toString();
 }
 
 // The fields the table shows, of a record, in the form the table shows them.

@@ -118,6 +118,16 @@ inline bool dropRows(DraggableTableWidget* t, const QList<int>& rows, int target
     return drop.isAccepted();
 }
 
+// Everything that reorder mode switches off, besides tab 1, by object name.
+inline QList<QPair<QString, QWidget*>> lockedControls(QWidget* window)
+{
+    QList<QPair<QString, QWidget*>> controls;
+    for (const char* name : {"nicComboBox", "refreshButton", "firmwarePathEdit", "browseButton", "rdmToggleButton",
+                             "discoverRdmButton", "resetButton", "applyButton"})
+        controls.append({QString::fromLatin1(name), window->findChild<QWidget*>(QString::fromLatin1(name))});
+    return controls;
+}
+
 // A button pressed from a dialog's own event loop.
 inline void pressLater(QAbstractButton* button)
 {

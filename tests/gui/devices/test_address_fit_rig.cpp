@@ -55,6 +55,7 @@ private:
     RigClient rig;
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
     LogLines* trace = nullptr;
@@ -72,7 +73,8 @@ void TestAddressFitRig::init()
     if (QTest::currentTestFailed())
         return;
     a = MainWindowTestAccess{window};
-    t = a.table();
+    dp = DevicesPageTestAccess{window};
+    t = dp.table();
     QCOMPARE(t->rowCount(), 6);
     rig.clearJournal();
     answerer->clear();
@@ -127,7 +129,7 @@ void TestAddressFitRig::fixedAddressMustFitTheFixture()
                  .arg(number, name));
     QCOMPARE(text(t, row, RdmColumn::Address), QStringLiteral("1"));
     QCOMPARE(itemMark(item(t, row, RdmColumn::Address)), QStringLiteral("plain"));
-    QVERIFY(!a.apply()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
     settle();
     QCOMPARE(arrivals(rig.journal()), QStringList());
     QCOMPARE(rig.fixture("2.0.0.10").value("startAddress").toInt(), 1);
@@ -139,9 +141,9 @@ void TestAddressFitRig::fixedAddressMustFitTheFixture()
     QCOMPARE(text(t, row, RdmColumn::Address), QStringLiteral("488"));
     QCOMPARE(item(t, row, RdmColumn::Address)->foreground().color(), QColor(Qt::yellow));
     QCOMPARE(item(t, row, RdmColumn::Address)->background().color(), QColor(Qt::yellow));
-    QVERIFY(a.apply()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
     const int walks = LogLines::count(allRowsProcessed);
-    QTest::mouseClick(a.apply(), Qt::LeftButton);
+    QTest::mouseClick(dp.apply(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walks, 20000);
     settle();
     QCOMPARE(rig.fixture("2.0.0.10").value("startAddress").toInt(), 488);

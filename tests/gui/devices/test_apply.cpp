@@ -80,6 +80,7 @@ private slots:
 private:
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     QTableWidget* t = nullptr;
     LogLines* trace = nullptr;
 };
@@ -91,7 +92,8 @@ void TestApply::init()
     if (QTest::currentTestFailed())
         return;
     a = MainWindowTestAccess{window};
-    t = a.table();
+    dp = DevicesPageTestAccess{window};
+    t = dp.table();
     QCOMPARE(t->rowCount(), rowCount);
     QCOMPARE(text(t, Far, RdmColumn::Ip), QStringLiteral("10.1.2.3"));
     QCOMPARE(text(t, S21, RdmColumn::Ip), QStringLiteral("2.0.0.21"));
@@ -112,13 +114,13 @@ void TestApply::cleanup()
 void TestApply::walkVisitsEveryRowTheFirstAtOnce()
 {
     editItem(t, S21, RdmColumn::Name, "Renamed");
-    QVERIFY(a.apply()->isEnabled() && a.reset()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled() && dp.reset()->isEnabled());
 
-    a.apply()->click();
+    dp.apply()->click();
     // Within the click: the first row and nothing more; both buttons off.
     QCOMPARE(LogLines::matching("Processing row:"), QStringList{"Processing row: 0"});
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
     QCOMPARE(itemMark(item(t, S21, RdmColumn::Name)), QStringLiteral("pending"));
 
     QTRY_COMPARE_WITH_TIMEOUT(LogLines::count(allRowsProcessed), 1, 10000);
@@ -134,7 +136,7 @@ void TestApply::walkVisitsEveryRowTheFirstAtOnce()
 
     // An edit during or after a walk enables the buttons again.
     editItem(t, S22, RdmColumn::Universe, "5");
-    QVERIFY(a.apply()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
 }
 
 void TestApply::appliedCellsAndBaselines()
@@ -152,30 +154,30 @@ void TestApply::appliedCellsAndBaselines()
                         RdmColumn::Address, RdmColumn::FailSafe, RdmColumn::CtrlChannel, RdmColumn::Personalities})
         QCOMPARE(cellMark(t, S21, c), QStringLiteral("pending"));
 
-    applyAndWait(a);
+    applyAndWait(dp);
 
     for (RdmColumn c : {RdmColumn::Name, RdmColumn::Universe, RdmColumn::Protocol, RdmColumn::Merge, RdmColumn::Ip,
                         RdmColumn::Address, RdmColumn::FailSafe, RdmColumn::CtrlChannel, RdmColumn::Personalities})
         QCOMPARE(cellMark(t, S21, c), QStringLiteral("applied"));
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
 
     // The padded name is the baseline with its blanks; numbers are integers.
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::Name)}), QVariant("Front Left" + QString(5, ' ')));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::Universe)}), QVariant(12));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::Protocol)}), QVariant("sACN"));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::Merge)}), QVariant("LTP"));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::Address)}), QVariant(100));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::FailSafe)}), QVariant("2"));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::CtrlChannel)}), QVariant("1"));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::Personalities)}), QVariant("Basic (9)"));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Name)}), QVariant("Front Left" + QString(5, ' ')));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Universe)}), QVariant(12));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Protocol)}), QVariant("sACN"));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Merge)}), QVariant("LTP"));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Address)}), QVariant(100));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::FailSafe)}), QVariant("2"));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::CtrlChannel)}), QVariant("1"));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Personalities)}), QVariant("Basic (9)"));
     // The CurrentPersonality cell follows the applied personality.
     QCOMPARE(text(t, S21, RdmColumn::CurrentPersonality), QStringLiteral("3"));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::CurrentPersonality)}), QVariant(3));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::CurrentPersonality)}), QVariant(3));
     QCOMPARE(itemMark(item(t, S21, RdmColumn::CurrentPersonality)), QStringLiteral("plain"));
     // The address as the fixture now has it, in its cell and for identify.
     QCOMPARE(text(t, S21, RdmColumn::Ip), QStringLiteral("2.0.0.121"));
-    QCOMPARE(a.baseline().value({S21, col(RdmColumn::Ip)}), QVariant("2.0.0.121"));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Ip)}), QVariant("2.0.0.121"));
     QCOMPARE(item(t, S21, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.121"));
 
     // Trace lines of the row, the network settings last.
@@ -205,9 +207,9 @@ void TestApply::recordsAndCacheFollowTheFixture()
     choose(t, S21, RdmColumn::FailSafe, 3);
     controlBox(t, S21)->setChecked(true);
     choose(t, S21, RdmColumn::Personalities, 1);
-    applyAndWait(a);
+    applyAndWait(dp);
 
-    const DeviceInfo record = a.rowDevices().value(S21);
+    const DeviceInfo record = dp.rowDevices().value(S21);
     QCOMPARE(record.longName, QStringLiteral("Front Left"));
     QCOMPARE(int(record.universe), 12);
     QCOMPARE(record.mergeMode, QStringLiteral("LTP"));
@@ -239,7 +241,7 @@ void TestApply::nextApplyResendsItemsNotWidgets()
     editItem(t, S21, RdmColumn::Name, "Front Left");
     choose(t, S21, RdmColumn::Protocol, 1);
     controlBox(t, S21)->setChecked(true);
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(rdmPatchLines("setLongName").size(), 2);
     QCOMPARE(rdmPatchLines("setProtocol").size(), 1);
     QCOMPARE(rdmPatchLines("setControlChannel").size(), 1);
@@ -247,7 +249,7 @@ void TestApply::nextApplyResendsItemsNotWidgets()
     // Applied items count as edited: the name goes again with the new edit;
     // the applied combo box and check box do not.
     editItem(t, S21, RdmColumn::Universe, "7");
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(rdmPatchLines("setLongName").size(), 4);
     QCOMPARE(LogLines::matching("Setting universe to").size(), 1);
     QCOMPARE(rdmPatchLines("setProtocol").size(), 1);
@@ -257,8 +259,8 @@ void TestApply::nextApplyResendsItemsNotWidgets()
 
 void TestApply::failingSendsMarkRed()
 {
-    const DeviceInfo before = a.rowDevices().value(Far);
-    const QMap<QPair<int, int>, QVariant> baselineBefore = a.baseline();
+    const DeviceInfo before = dp.rowDevices().value(Far);
+    const QMap<QPair<int, int>, QVariant> baselineBefore = dp.baseline();
     editItem(t, Far, RdmColumn::Name, "Unreachable");
     editItem(t, Far, RdmColumn::Universe, "9");
     choose(t, Far, RdmColumn::Protocol, 1);
@@ -268,7 +270,7 @@ void TestApply::failingSendsMarkRed()
     choose(t, Far, RdmColumn::Personalities, 2);
     editItem(t, Far, RdmColumn::Ip, "10.1.2.4");
 
-    applyAndWait(a);
+    applyAndWait(dp);
 
     // Red text; the IP and Address items also on red.
     QCOMPARE(itemMark(item(t, Far, RdmColumn::Name)), QStringLiteral("failed"));
@@ -278,14 +280,14 @@ void TestApply::failingSendsMarkRed()
     QCOMPARE(item(t, Far, RdmColumn::Name)->font().weight(), int(QFont::Bold)); // the font is left as it was
     for (RdmColumn c : {RdmColumn::Protocol, RdmColumn::FailSafe, RdmColumn::CtrlChannel, RdmColumn::Personalities})
         QCOMPARE(cellMark(t, Far, c), QStringLiteral("failed"));
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
     // No box: the colours are the only report.
     QVERIFY(!QApplication::activeModalWidget());
 
     // Baselines and the record stay as they were; so does the cache.
-    QCOMPARE(a.baseline(), baselineBefore);
-    const DeviceInfo after = a.rowDevices().value(Far);
+    QCOMPARE(dp.baseline(), baselineBefore);
+    const DeviceInfo after = dp.rowDevices().value(Far);
     QCOMPARE(shownFields(after), shownFields(before));
     QCOMPARE(a.cache().value(a.nics()->currentText()).at(2).longName, before.longName);
     QCOMPARE(text(t, Far, RdmColumn::CurrentPersonality), QStringLiteral("1"));
@@ -297,7 +299,7 @@ void TestApply::failingSendsMarkRed()
     const int names = int(rdmPatchLines("setLongName").size());
     const int protocols = int(rdmPatchLines("setProtocol").size());
     editItem(t, S21, RdmColumn::Universe, "2");
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(rdmPatchLines("setLongName").size(), names + 2);
     QCOMPARE(rdmPatchLines("setProtocol").size(), protocols);
     QCOMPARE(itemMark(item(t, Far, RdmColumn::Ip)), QStringLiteral("failed on red"));
@@ -305,9 +307,9 @@ void TestApply::failingSendsMarkRed()
 
 void TestApply::rowsWithoutRecordSendNothing()
 {
-    a.rowDevices().remove(S21);
+    dp.rowDevices().remove(S21);
     editItem(t, S21, RdmColumn::Name, "No record");
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(rdmPatchLines("setLongName").size(), 0);
     QCOMPARE(itemMark(item(t, S21, RdmColumn::Name)), QStringLiteral("pending"));
     // Subheader rows and the row without a record still took their step each.
@@ -318,17 +320,17 @@ void TestApply::recordsFollowTheirUid()
 {
     // Records filed under the wrong rows (as after moving rows): each row's
     // sends still go to the fixture of its UID.
-    const DeviceInfo s21 = a.rowDevices().value(S21);
-    const DeviceInfo s22 = a.rowDevices().value(S22);
-    a.rowDevices().insert(S21, s22);
-    a.rowDevices().insert(S22, s21);
+    const DeviceInfo s21 = dp.rowDevices().value(S21);
+    const DeviceInfo s22 = dp.rowDevices().value(S22);
+    dp.rowDevices().insert(S21, s22);
+    dp.rowDevices().insert(S22, s21);
     editItem(t, S21, RdmColumn::Name, "Twenty-one");
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(rdmPatchLines("setLongName").size(), 2);
     QVERIFY(rdmPatchLines("setLongName").first().endsWith(R"(for IP: "2.0.0.21")"));
-    QCOMPARE(a.rowDevices().value(S21).uid, s21.uid);
-    QCOMPARE(a.rowDevices().value(S22).uid, s22.uid);
-    QCOMPARE(a.rowDevices().size(), 5);
+    QCOMPARE(dp.rowDevices().value(S21).uid, s21.uid);
+    QCOMPARE(dp.rowDevices().value(S22).uid, s22.uid);
+    QCOMPARE(dp.rowDevices().size(), 5);
 }
 
 void TestApply::unchangedEntries()
@@ -336,17 +338,17 @@ void TestApply::unchangedEntries()
     // "(unchanged)" sends nothing and keeps what the fixture has.
     choose(t, S21, RdmColumn::Protocol, 2);
     choose(t, S21, RdmColumn::Merge, 2);
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(cellMark(t, S21, RdmColumn::Protocol), QStringLiteral("applied"));
     QCOMPARE(cellMark(t, S21, RdmColumn::Merge), QStringLiteral("applied"));
     QCOMPARE(LogLines::matching("[RdmPatch] sendArtAddressPacket").size(), 0);
-    QCOMPARE(baselineText(a, S21, RdmColumn::Protocol), QStringLiteral("ArtNet"));
-    QCOMPARE(baselineText(a, S21, RdmColumn::Merge), QStringLiteral("HTP"));
-    QCOMPARE(a.rowDevices().value(S21).protocol, QStringLiteral("ArtNet"));
+    QCOMPARE(baselineText(dp, S21, RdmColumn::Protocol), QStringLiteral("ArtNet"));
+    QCOMPARE(baselineText(dp, S21, RdmColumn::Merge), QStringLiteral("HTP"));
+    QCOMPARE(dp.rowDevices().value(S21).protocol, QStringLiteral("ArtNet"));
 
     // Reset shows the fixture's values again.
     editItem(t, S21, RdmColumn::Universe, "3");
-    a.reset()->click();
+    dp.reset()->click();
     QCOMPARE(combo(t, S21, RdmColumn::Protocol)->currentText(), QStringLiteral("ArtNet"));
     QCOMPARE(combo(t, S21, RdmColumn::Merge)->currentText(), QStringLiteral("HTP"));
     QCOMPARE(cellMark(t, S21, RdmColumn::Protocol), QStringLiteral("plain"));
@@ -360,7 +362,7 @@ void TestApply::resetTable()
     editItem(t, Far, RdmColumn::Name, "Unreachable");
     editItem(t, Far, RdmColumn::Address, "400");
     choose(t, Far, RdmColumn::FailSafe, 2);
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(itemMark(item(t, Far, RdmColumn::Address)), QStringLiteral("failed on red"));
     QCOMPARE(cellMark(t, Far, RdmColumn::FailSafe), QStringLiteral("failed"));
     QCOMPARE(cellMark(t, S21, RdmColumn::Protocol), QStringLiteral("applied"));
@@ -374,8 +376,8 @@ void TestApply::resetTable()
     choose(t, S21, RdmColumn::Personalities, 2);
     QCOMPARE(text(t, S21, RdmColumn::Footprint), QStringLiteral("8"));
 
-    QVERIFY(a.reset()->isEnabled());
-    a.reset()->click();
+    QVERIFY(dp.reset()->isEnabled());
+    dp.reset()->click();
 
     // Applied values stay; pending and failed cells are their baseline again.
     QCOMPARE(text(t, S21, RdmColumn::Name), QStringLiteral("Applied"));
@@ -398,12 +400,12 @@ void TestApply::resetTable()
             QVERIFY2(mark == QStringLiteral("plain"),
                      qPrintable(QStringLiteral("row %1 column %2: %3").arg(row).arg(c).arg(mark)));
         }
-        QCOMPARE(shownFields(a.rowDevices().value(row)), shownFields(t, row));
+        QCOMPARE(shownFields(dp.rowDevices().value(row)), shownFields(t, row));
     }
-    QCOMPARE(baselineText(a, S21, RdmColumn::Name), QStringLiteral("Applied"));
-    QCOMPARE(baselineText(a, S21, RdmColumn::Protocol), QStringLiteral("sACN"));
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QCOMPARE(baselineText(dp, S21, RdmColumn::Name), QStringLiteral("Applied"));
+    QCOMPARE(baselineText(dp, S21, RdmColumn::Protocol), QStringLiteral("sACN"));
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
     // Subheader rows are left alone.
     QCOMPARE(text(t, SpotHeader, RdmColumn::Name), QStringLiteral("Test Spot Ver. 1.0.0"));
 
@@ -412,7 +414,7 @@ void TestApply::resetTable()
     editItem(t, S22, RdmColumn::Universe, "3");
     editItem(t, S22, RdmColumn::Universe, "2");
     QCOMPARE(itemMark(item(t, S22, RdmColumn::Universe)), QStringLiteral("plain"));
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(LogLines::matching("[RdmPatch]").size(), 0);
 }
 
@@ -425,7 +427,7 @@ void TestApply::resetPersonalityAndFailSafeIndices()
     controlBox(t, S22)->setChecked(false);
     choose(t, W32, RdmColumn::Personalities, 1);
     choose(t, W32, RdmColumn::FailSafe, 3);
-    a.reset()->click();
+    dp.reset()->click();
 
     QCOMPARE(combo(t, S22, RdmColumn::FailSafe)->currentText(), QStringLiteral("All Full"));
     QVERIFY(controlBox(t, S22)->isChecked());
@@ -434,7 +436,7 @@ void TestApply::resetPersonalityAndFailSafeIndices()
     QCOMPARE(text(t, S22, RdmColumn::Footprint), QStringLiteral("14"));
     QCOMPARE(combo(t, W32, RdmColumn::Personalities)->currentIndex(), 0);
     QCOMPARE(combo(t, W32, RdmColumn::FailSafe)->currentText(), QStringLiteral("All Zero"));
-    QCOMPARE(int(a.rowDevices().value(W32).failSafeMode), 6); // shown as All Zero, kept as it is
+    QCOMPARE(int(dp.rowDevices().value(W32).failSafeMode), 6); // shown as All Zero, kept as it is
     for (RdmColumn c : {RdmColumn::FailSafe, RdmColumn::Personalities, RdmColumn::CtrlChannel}) {
         QCOMPARE(cellMark(t, S22, c), QStringLiteral("plain"));
         QCOMPARE(cellMark(t, W32, c), QStringLiteral("plain"));
@@ -445,9 +447,9 @@ void TestApply::resetPersonalityAndFailSafeIndices()
         const QSignalBlocker blocker(t);
         item(t, W31, RdmColumn::CurrentPersonality)->setText("9");
     }
-    a.baseline().insert({W31, col(RdmColumn::CurrentPersonality)}, 9);
+    dp.baseline().insert({W31, col(RdmColumn::CurrentPersonality)}, 9);
     editItem(t, W31, RdmColumn::Universe, "2");
-    a.reset()->click();
+    dp.reset()->click();
     QCOMPARE(combo(t, W31, RdmColumn::Personalities)->currentIndex(), 1);
 }
 
@@ -464,7 +466,7 @@ void TestApply::resetSeveralSelectedRows()
     for (int row : {S21, S22, W31})
         QCOMPARE(cellMark(t, row, RdmColumn::Protocol), QStringLiteral("pending"));
 
-    a.reset()->click();
+    dp.reset()->click();
 
     // Each row at its own baseline, nothing pending, nothing copied across.
     const QStringList protocols{"ArtNet", "ArtNet", "ArtNet"};
@@ -483,10 +485,10 @@ void TestApply::resetSeveralSelectedRows()
         for (RdmColumn c : {RdmColumn::Protocol, RdmColumn::Merge, RdmColumn::FailSafe, RdmColumn::CtrlChannel,
                             RdmColumn::Personalities})
             QCOMPARE(cellMark(t, row, c), QStringLiteral("plain"));
-        QCOMPARE(shownFields(a.rowDevices().value(row)), shownFields(t, row));
+        QCOMPARE(shownFields(dp.rowDevices().value(row)), shownFields(t, row));
     }
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
     // The rows are still selected.
     QCOMPARE(t->selectionModel()->selectedRows().size(), 3);
 }
@@ -497,27 +499,27 @@ void TestApply::resetRestoresTheRecords()
     select(t, {S21, S22, W31});
     editItem(t, S21, RdmColumn::Universe, "12");
     editItem(t, S21, RdmColumn::Name, "Copied");
-    QCOMPARE(int(a.rowDevices().value(S22).universe), 12);
-    QCOMPARE(a.rowDevices().value(W31).longName, QStringLiteral("Copied"));
+    QCOMPARE(int(dp.rowDevices().value(S22).universe), 12);
+    QCOMPARE(dp.rowDevices().value(W31).longName, QStringLiteral("Copied"));
     // The IP dialog's new mask sits in the record until Apply.
-    DeviceInfo s22 = a.rowDevices().value(S22);
+    DeviceInfo s22 = dp.rowDevices().value(S22);
     s22.subnetMask = "255.255.255.0";
-    a.rowDevices().insert(S22, s22);
+    dp.rowDevices().insert(S22, s22);
 
-    a.reset()->click();
+    dp.reset()->click();
 
     for (int row : {S21, S22, W31})
-        QCOMPARE(shownFields(a.rowDevices().value(row)), shownFields(t, row));
-    QCOMPARE(int(a.rowDevices().value(S22).universe), 2);
-    QCOMPARE(a.rowDevices().value(W31).longName, QStringLiteral("Test Wash 49"));
-    QCOMPARE(a.rowDevices().value(S22).subnetMask, QStringLiteral("255.0.0.0"));
+        QCOMPARE(shownFields(dp.rowDevices().value(row)), shownFields(t, row));
+    QCOMPARE(int(dp.rowDevices().value(S22).universe), 2);
+    QCOMPARE(dp.rowDevices().value(W31).longName, QStringLiteral("Test Wash 49"));
+    QCOMPARE(dp.rowDevices().value(S22).subnetMask, QStringLiteral("255.0.0.0"));
 
     // A later Apply of another edit carries none of the copies.
     t->clearSelection();
     editItem(t, S22, RdmColumn::Name, "Chosen");
-    applyAndWait(a);
+    applyAndWait(dp);
     QCOMPARE(LogLines::matching("Setting universe to").size(), 0);
-    QCOMPARE(int(a.rowDevices().value(S22).universe), 2);
+    QCOMPARE(int(dp.rowDevices().value(S22).universe), 2);
     QCOMPARE(rdmPatchLines("setLongName").size(), 2);
 }
 
@@ -531,12 +533,12 @@ void TestApply::copyTypedBackIsNotSent()
     editItem(t, S21, RdmColumn::Name, "Copied");
     t->clearSelection();
     for (int row : {S21, S22}) {
-        editItem(t, row, RdmColumn::Universe, baselineText(a, row, RdmColumn::Universe));
-        editItem(t, row, RdmColumn::Name, baselineText(a, row, RdmColumn::Name));
-        QCOMPARE(shownFields(a.rowDevices().value(row)), shownFields(t, row));
+        editItem(t, row, RdmColumn::Universe, baselineText(dp, row, RdmColumn::Universe));
+        editItem(t, row, RdmColumn::Name, baselineText(dp, row, RdmColumn::Name));
+        QCOMPARE(shownFields(dp.rowDevices().value(row)), shownFields(t, row));
     }
     choose(t, S22, RdmColumn::Merge, 1);
-    applyAndWait(a);
+    applyAndWait(dp);
 
     QCOMPARE(rdmPatchLines("setMergeMode").size(), 1);
     QCOMPARE(LogLines::matching("[RdmPatch] sendArtAddressPacket => OK").size(), 1);
@@ -551,8 +553,8 @@ void TestApply::copyTypedBackIsNotSent()
         QCOMPARE(d.mergeMode, QStringLiteral("LTP"));
     }
     QVERIFY(found);
-    QCOMPARE(int(a.rowDevices().value(S22).universe), 2);
-    QCOMPARE(a.rowDevices().value(S22).longName, QStringLiteral("Test Spot 34"));
+    QCOMPARE(int(dp.rowDevices().value(S22).universe), 2);
+    QCOMPARE(dp.rowDevices().value(S22).longName, QStringLiteral("Test Spot 34"));
 }
 
 void TestApply::resetKeepsAppliedValuesAfterRefill()
@@ -562,7 +564,7 @@ void TestApply::resetKeepsAppliedValuesAfterRefill()
     editItem(t, S21, RdmColumn::Universe, "12");
     choose(t, S21, RdmColumn::Personalities, 2);
     editItem(t, S21, RdmColumn::Ip, "2.0.0.121");
-    applyAndWait(a);
+    applyAndWait(dp);
 
     const QList<DeviceInfo> cached = a.cache().value(a.nics()->currentText());
     a.show(cached);
@@ -573,9 +575,9 @@ void TestApply::resetKeepsAppliedValuesAfterRefill()
     QCOMPARE(cellMark(t, S21, RdmColumn::Universe), QStringLiteral("plain"));
 
     editItem(t, S21, RdmColumn::Universe, "1");
-    a.reset()->click();
+    dp.reset()->click();
     QCOMPARE(text(t, S21, RdmColumn::Universe), QStringLiteral("12"));
-    QCOMPARE(shownFields(a.rowDevices().value(S21)), shownFields(t, S21));
+    QCOMPARE(shownFields(dp.rowDevices().value(S21)), shownFields(t, S21));
 }
 
 CORVANE_TEST_MAIN(TestApply)

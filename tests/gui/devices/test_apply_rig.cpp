@@ -95,6 +95,7 @@ private:
     RigClient rig;
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
     LogLines* trace = nullptr;
@@ -115,7 +116,8 @@ void TestApplyRig::init()
     if (QTest::currentTestFailed())
         return;
     a = MainWindowTestAccess{window};
-    t = a.table();
+    dp = DevicesPageTestAccess{window};
+    t = dp.table();
     QCOMPARE(t->rowCount(), 18);
     QCOMPARE(text(t, spot10, RdmColumn::Ip), QStringLiteral("2.0.0.10"));
     QCOMPARE(text(t, spot11, RdmColumn::Ip), QStringLiteral("2.0.0.11"));
@@ -172,7 +174,7 @@ void TestApplyRig::protocolOnly()
 {
     choose(t, spot12, RdmColumn::Protocol, 0);  // sACN -> ArtNet
     QCOMPARE(cellMark(t, spot12, RdmColumn::Protocol), QStringLiteral("pending"));
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
 
     QCOMPARE(rig.fixture("2.0.0.12").value("protocol").toString(), QStringLiteral("ArtNet"));
@@ -181,8 +183,8 @@ void TestApplyRig::protocolOnly()
     QCOMPARE(describeAll(in), QStringList{"ArtAddress 0x60"});
     QCOMPARE(in.first().value("fixture").toString(), QStringLiteral("2.0.0.12"));
     QCOMPARE(cellMark(t, spot12, RdmColumn::Protocol), QStringLiteral("applied"));
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
 }
 
 void TestApplyRig::allNineKindsInOneRow()
@@ -201,7 +203,7 @@ void TestApplyRig::allNineKindsInOneRow()
     QCOMPARE(cellMark(t, spot10, RdmColumn::Ip), QStringLiteral("pending"));
     rig.clearJournal();
 
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
 
     // The row's order, the network settings last.
@@ -236,7 +238,7 @@ void TestApplyRig::allNineKindsInOneRow()
     rig.clearJournal();
     editItem(t, spot10, RdmColumn::Universe, "300");
     choose(t, spot10, RdmColumn::Personalities, 2);
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
     const QJsonObject moved = rig.fixture("2.0.0.61");
     QCOMPARE(moved.value("portAddress").toInt(), 300);
@@ -252,9 +254,9 @@ void TestApplyRig::maskAloneReachesTheFixture()
     changeNetwork(spot11, "2.0.0.11", "255.255.0.0");
     QCOMPARE(text(t, spot11, RdmColumn::Ip), QStringLiteral("2.0.0.11"));
     QCOMPARE(cellMark(t, spot11, RdmColumn::Ip), QStringLiteral("pending"));
-    QVERIFY(a.apply()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
     rig.clearJournal();
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
 
     QCOMPARE(describeAll(arrivals(rig.journal(), QString())), QStringList{"ArtIpProg 0x86"});
@@ -262,7 +264,7 @@ void TestApplyRig::maskAloneReachesTheFixture()
     QCOMPARE(f.value("ip").toString(), QStringLiteral("2.0.0.11"));
     QCOMPARE(f.value("mask").toString(), QStringLiteral("255.255.0.0"));
     QCOMPARE(cellMark(t, spot11, RdmColumn::Ip), QStringLiteral("applied"));
-    QCOMPARE(a.rowDevices().value(spot11).subnetMask, QStringLiteral("255.255.0.0"));
+    QCOMPARE(dp.rowDevices().value(spot11).subnetMask, QStringLiteral("255.255.0.0"));
 }
 
 void TestApplyRig::threeSelectedRowsGetTheUniverse()
@@ -271,7 +273,7 @@ void TestApplyRig::threeSelectedRowsGetTheUniverse()
     editItem(t, spot11, RdmColumn::Universe, "7");
     for (int row : {spot10, spot11, spot14})
         QCOMPARE(text(t, row, RdmColumn::Universe), QStringLiteral("7"));
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
 
     for (const QString ip : {"2.0.0.10", "2.0.0.11", "2.0.0.14"})
@@ -297,7 +299,7 @@ void TestApplyRig::fixedAddressesReachTheFixtures()
         QCOMPARE(text(t, row, RdmColumn::Address), QStringLiteral("250"));
         QCOMPARE(item(t, row, RdmColumn::Address)->background().color(), QColor(Qt::yellow));
     }
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
 
     for (const QString ip : {"2.0.0.10", "2.0.0.11"})
@@ -306,7 +308,7 @@ void TestApplyRig::fixedAddressesReachTheFixtures()
     // Once in the fixture, the value is green on the table's own ground.
     for (int row : {spot10, spot11}) {
         QCOMPARE(itemMark(item(t, row, RdmColumn::Address)), QStringLiteral("applied"));
-        QCOMPARE(a.baseline().value({row, col(RdmColumn::Address)}), QVariant(250));
+        QCOMPARE(dp.baseline().value({row, col(RdmColumn::Address)}), QVariant(250));
     }
 }
 
@@ -318,10 +320,10 @@ void TestApplyRig::resetThenApplySendsOnlyWhatWasChosen()
     editItem(t, spot10, RdmColumn::Name, "Copied name");
     choose(t, spot11, RdmColumn::Protocol, 1);  // sACN everywhere
     choose(t, spot12, RdmColumn::Merge, 1);     // LTP everywhere
-    a.reset()->click();
+    dp.reset()->click();
 
     for (int row : {spot10, spot11, spot12}) {
-        QCOMPARE(shownFields(a.rowDevices().value(row)), shownFields(t, row));
+        QCOMPARE(shownFields(dp.rowDevices().value(row)), shownFields(t, row));
         for (int c = 0; c < rdmColumnCount; ++c)
             QCOMPARE(cellMark(t, row, RdmColumn(c)), QStringLiteral("plain"));
     }
@@ -332,7 +334,7 @@ void TestApplyRig::resetThenApplySendsOnlyWhatWasChosen()
     t->clearSelection();
     editItem(t, spot11, RdmColumn::Name, "Chosen");
     rig.clearJournal();
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
 
     const QList<QJsonObject> in = arrivals(rig.journal(), QString());
@@ -352,7 +354,7 @@ void TestApplyRig::resetThenApplySendsOnlyWhatWasChosen()
 void TestApplyRig::identifyFollowsTheNewAddress()
 {
     changeNetwork(spot10, "2.0.0.61", "255.0.0.0");
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
     QCOMPARE(rig.fixture("2.0.0.61").value("ip").toString(), QStringLiteral("2.0.0.61"));
     QCOMPARE(item(t, spot10, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.61"));
@@ -377,7 +379,7 @@ void TestApplyRig::entriesShowTheNewAddressAndValues()
     editItem(t, spot10, RdmColumn::Address, "200");
     choose(t, spot10, RdmColumn::Merge, 1);
     changeNetwork(spot10, "2.0.0.62", "255.255.0.0");
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
     QCOMPARE(rig.fixture("2.0.0.62").value("ip").toString(), QStringLiteral("2.0.0.62"));
 
@@ -397,14 +399,14 @@ void TestApplyRig::entriesShowTheNewAddressAndValues()
     QCOMPARE(text(t, row, RdmColumn::Name), QStringLiteral("Moved"));
     QCOMPARE(text(t, row, RdmColumn::Address), QStringLiteral("200"));
     QCOMPARE(combo(t, row, RdmColumn::Merge)->currentText(), QStringLiteral("LTP"));
-    QCOMPARE(a.rowDevices().value(row).subnetMask, QStringLiteral("255.255.0.0"));
+    QCOMPARE(dp.rowDevices().value(row).subnetMask, QStringLiteral("255.255.0.0"));
     for (int c = 0; c < rdmColumnCount; ++c)
         QCOMPARE(cellMark(t, row, RdmColumn(c)), QStringLiteral("plain"));
 
     // Identify and the next Apply go to the new address.
     rig.clearJournal();
     editItem(t, row, RdmColumn::Universe, "4");
-    applyAndWait(a);
+    applyAndWait(dp);
     settle();
     QCOMPARE(rig.fixture("2.0.0.62").value("portAddress").toInt(), 4);
     const QList<QJsonObject> in = arrivals(rig.journal(), QString());

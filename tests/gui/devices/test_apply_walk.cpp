@@ -49,6 +49,7 @@ private:
     QTableWidget* table = nullptr;
     ModalAnswerer* answerer = nullptr;
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
 };
 
 void TestApplyWalk::init()
@@ -57,11 +58,11 @@ void TestApplyWalk::init()
     openFilledWindow(window, fixtures());
     if (QTest::currentTestFailed())
         return;
-    table = access().table();
+    table = page().table();
     QCOMPARE(table->rowCount(), 7);
     QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
     QVERIFY(gestures::activate(window));
-    QVERIFY(access().reorderButton()->isEnabled());
+    QVERIFY(page().reorderButton()->isEnabled());
 }
 
 void TestApplyWalk::cleanup()
@@ -87,23 +88,23 @@ void TestApplyWalk::reorderWaitsForTheWalk()
     QFETCH(QString, meanwhile);
     QFETCH(int, walks);
 
-    QPushButton* reorder = access().reorderButton();
+    QPushButton* reorder = page().reorderButton();
     gestures::pickInPopup(combo(table, S1, RdmColumn::Merge), 1, false);
     WalkLog log(reorder);
-    gestures::clickButton(access().apply());
+    gestures::clickButton(page().apply());
     QVERIFY(!reorder->isEnabled());
     QCOMPARE(log.steps(), 1);  // the first row goes out within the click
 
     QTRY_VERIFY(log.steps() >= 3);
     if (meanwhile == QLatin1String("second walk")) {
         gestures::pickInPopup(combo(table, W1, RdmColumn::Merge), 0, false);
-        gestures::clickButton(access().apply());
+        gestures::clickButton(page().apply());
     } else if (meanwhile == QLatin1String("refill")) {
         access().showCached(fixtures());
     }
     // A click on the disabled button does nothing.
     QTest::mouseClick(reorder, Qt::LeftButton, {}, reorder->rect().center());
-    QVERIFY(!access().rearranging());
+    QVERIFY(!page().rearranging());
     QVERIFY(!reorder->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(log.ends == walks, 20000);
@@ -113,7 +114,7 @@ void TestApplyWalk::reorderWaitsForTheWalk()
     QVERIFY(reorder->isEnabled());
     gestures::clickButton(reorder);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(access().rearranging());
+    QVERIFY(page().rearranging());
 }
 
 CORVANE_TEST_MAIN(TestApplyWalk)

@@ -1,9 +1,12 @@
 // Which records the device table shows, in which groups and order, and what
 // each cell of a device row holds, without a window.
+#include <QComboBox>
 #include <QTableWidget>
 #include <QtTest>
 
 #include "device-rows.h"
+#include "rdm-table-roles.h"
+#include "table-cells.h"
 #include "test-main.h"
 
 using namespace devicerows;
@@ -67,6 +70,8 @@ private slots:
     void rowHeaderTexts_data();
     void rowHeaderTexts();
     void subheaderRowsAreRecognised();
+    void subheaderMarkReadFromItemsAndIndexes();
+    void cellsThatFillingAndReorderShare();
 
     void nameCells_data();
     void nameCells();
@@ -258,6 +263,71 @@ void TestDeviceRows::subheaderRowsAreRecognised()
     QVERIFY(!isSubheaderRow(&table, 99));
     QVERIFY(!isSubheaderRow(nullptr, 0));
     QVERIFY(!isSubheaderItem(nullptr));
+}
+
+void TestDeviceRows::subheaderMarkReadFromItemsAndIndexes()
+{
+    // Rows filled before the mark had its name carry it under Qt::UserRole.
+    QCOMPARE(SubheaderRole, int(Qt::UserRole));
+    QTableWidget table(4, 2);
+    auto* marked = new QTableWidgetItem(QStringLiteral("Wash Ver. 2.0"));
+    marked->setData(SubheaderRole, true);
+    table.setItem(0, 0, marked);
+    auto* unmarked = new QTableWidgetItem(QStringLiteral("Wash 1"));
+    unmarked->setData(SubheaderRole, false);
+    table.setItem(1, 0, unmarked);
+    table.setItem(2, 0, new QTableWidgetItem(QStringLiteral("Wash 2")));
+    // Another role's true is no mark.
+    auto* other = new QTableWidgetItem(QStringLiteral("2.0.0.3"));
+    other->setData(FixtureResetRole, true);
+    table.setItem(3, 0, other);
+
+    const QList<bool> expected{true, false, false, false};
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QCOMPARE(hasSubheaderMark(*table.item(r, 0)), expected.at(r));
+        QCOMPARE(hasSubheaderMark(table.model()->index(r, 0)), expected.at(r));
+        QCOMPARE(isSubheaderItem(table.item(r, 0)), expected.at(r));
+    }
+    // A cell without an item reads as unmarked through its index.
+    QVERIFY(!hasSubheaderMark(table.model()->index(0, 1)));
+}
+
+void TestDeviceRows::cellsThatFillingAndReorderShare()
+{
+    QTableWidget table(2, rdmColumnCount);
+    table.setColumnWidth(col(RdmColumn::Protocol), 123);
+    table.setRowHeight(1, 31);
+
+    tablecells::putSubheaderRow(&table, 0, QStringLiteral("Spot Ver. 1.2"));
+    QVERIFY(isSubheaderRow(&table, 0));
+    for (int c = 0; c < rdmColumnCount; ++c) {
+        QTableWidgetItem* item = table.item(0, c);
+        QVERIFY(item);
+        QVERIFY(hasSubheaderMark(*item));
+        QCOMPARE(item->text(), c == 0 ? QStringLiteral("Spot Ver. 1.2") : QString());
+        QCOMPARE(item->font().bold(), c == 0);
+        QVERIFY(!(item->flags() & (Qt::ItemIsSelectable | Qt::ItemIsEditable)));
+        QVERIFY(item->flags() & Qt::ItemIsEnabled);
+    }
+
+    const QStringList entries{QStringLiteral("ArtNet"), QStringLiteral("sACN"), QStringLiteral("(unchanged)")};
+    for (const bool sized : {true, false}) {
+        int changes = 0;
+        QComboBox* combo = tablecells::newComboCell(&table, 1, col(RdmColumn::Protocol), entries, 1, sized);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, [&changes] { ++changes; });
+        QCOMPARE(combo->parentWidget(), table.viewport());
+        QCOMPARE(tablecells::comboEntries(combo), entries);
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(changes, 0);
+        QVERIFY(!table.cellWidget(1, col(RdmColumn::Protocol)));
+        if (sized)
+            QCOMPARE(combo->size(), QSize(123, 31));
+        else
+            QVERIFY(combo->size() != QSize(123, 31));
+        delete combo;
+    }
+    QComboBox empty;
+    QCOMPARE(tablecells::comboEntries(&empty), QStringList());
 }
 
 void TestDeviceRows::nameCells_data()

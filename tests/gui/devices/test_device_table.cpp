@@ -18,6 +18,7 @@
 #include "change-marks.h"
 #include "rdm-columns.h"
 #include "rdm-discovery.h"
+#include "devices-page-access.h"
 #include "main-window-access.h"
 #include "rdm-table-roles.h"
 #include "signal-receivers.h"
@@ -183,6 +184,7 @@ private slots:
 private:
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     // Shows a discovery result on the current entry, with no box.
     void fill(const QList<DeviceInfo>& devices);
 };
@@ -191,6 +193,7 @@ void TestDeviceTable::init()
 {
     window = new MainWindow;
     a = MainWindowTestAccess{window};
+    dp = DevicesPageTestAccess{window};
     // Let the automatic first discovery run out on the empty network.
     QTest::qWait(300);
     QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 20000);
@@ -215,7 +218,7 @@ void TestDeviceTable::fillGroupsRowsAndHeaders()
                                     fixture(3, "beam", "1.0.0"),  fixture(4, "Spot", "1.10.0"),
                                     fixture(5, "Spot", "1.9.0"),  fixture(6, "Beam", "1.0.0")};
     fill(devices);
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     QCOMPARE(column0(t), (QStringList{"Beam Ver. 1.0.0", "Corvane Spot 300 2", "Corvane Spot 300 6",
                                       "Spot Ver. 1.10.0", "Corvane Spot 300 4",
                                       "Spot Ver. 1.9.0", "Corvane Spot 300 1", "Corvane Spot 300 5",
@@ -227,14 +230,14 @@ void TestDeviceTable::fillGroupsRowsAndHeaders()
     QCOMPARE(verticalHeaders(t), (QStringList{"", "1", "2", "", "3", "4"}));
     // Header texts are display data of header items the table keeps.
     t->setVerticalHeaderItem(2, nullptr);
-    a.updateRowHeaders();
+    dp.updateRowHeaders();
     QCOMPARE(verticalHeaders(t), (QStringList{"", "1", "2", "", "3", "4"}));
 }
 
 void TestDeviceTable::subheaderRows()
 {
     fill({fixture(1, "Spot %1", "2.0")});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     QCOMPARE(t->rowCount(), 2);
     const Qt::ItemFlags subheaderFlags = QTableWidgetItem().flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEditable);
     for (int c = 0; c < rdmColumnCount; ++c) {
@@ -259,7 +262,7 @@ void TestDeviceTable::deviceRowCellsAndFlags()
     d.failSafeMode = 3;
     d.controlChannel = 0;
     fill({d});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     const int r = 1;
 
     QCOMPARE(cellText(t, r, RdmColumn::Name), QStringLiteral("Corvane Spot 300 7"));
@@ -316,20 +319,20 @@ void TestDeviceTable::baselineAndRecords()
     DeviceInfo odd = fixture(2);
     odd.protocol = QStringLiteral("artnet");
     fill({fixture(1), odd, fixture(3, "Wash")});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     // Rows: Spot subheader, 1, 2, Wash subheader, 3.
-    QCOMPARE(a.baseline().size(), 3 * rdmColumnCount);
+    QCOMPARE(dp.baseline().size(), 3 * rdmColumnCount);
     for (int r : {0, 3}) {
-        QVERIFY(!a.rowDevices().contains(r));
+        QVERIFY(!dp.rowDevices().contains(r));
         for (int c = 0; c < rdmColumnCount; ++c)
-            QVERIFY(!a.baseline().contains({r, c}));
+            QVERIFY(!dp.baseline().contains({r, c}));
     }
-    QCOMPARE(a.rowDevices().keys(), (QList<int>{1, 2, 4}));
-    QCOMPARE(a.rowDevices().value(2).uid, odd.uid);
-    QCOMPARE(a.rowDevices().value(2).personalityNames, odd.personalityNames);
-    QCOMPARE(a.rowDevices().value(4).deviceModel, QStringLiteral("Wash"));
+    QCOMPARE(dp.rowDevices().keys(), (QList<int>{1, 2, 4}));
+    QCOMPARE(dp.rowDevices().value(2).uid, odd.uid);
+    QCOMPARE(dp.rowDevices().value(2).personalityNames, odd.personalityNames);
+    QCOMPARE(dp.rowDevices().value(4).deviceModel, QStringLiteral("Wash"));
 
-    const auto base = [this](int r, RdmColumn c) { return a.baseline().value({r, col(c)}); };
+    const auto base = [this](int r, RdmColumn c) { return dp.baseline().value({r, col(c)}); };
     QCOMPARE(base(1, RdmColumn::Name), QVariant(QStringLiteral("Corvane Spot 300 1")));
     QCOMPARE(base(1, RdmColumn::Universe), QVariant(1));
     QCOMPARE(base(1, RdmColumn::Address), QVariant(41));
@@ -365,20 +368,20 @@ void TestDeviceTable::filterDropsAndCaches()
     const QStringList kept{lowerCase.uid, first.uid, hiddenByNothing.uid};
     QCOMPARE(uids(a.cache().value(a.nics()->currentText())), kept);
     QStringList shown;
-    for (const DeviceInfo& d : a.rowDevices())
+    for (const DeviceInfo& d : dp.rowDevices())
         shown.append(d.uid);
     shown.sort();
     QStringList keptSorted = kept;
     keptSorted.sort();
     QCOMPARE(shown, keptSorted);
-    QCOMPARE(a.table()->rowCount(), 2 + 3);
+    QCOMPARE(dp.table()->rowCount(), 2 + 3);
 
     // A result with nothing usable: an empty table, an empty cached list.
     fill({noModel, unknownVersion});
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     QVERIFY(a.cache().contains(a.nics()->currentText()));
     QVERIFY(a.cache().value(a.nics()->currentText()).isEmpty());
-    QVERIFY(!a.reorderButton()->isEnabled());
+    QVERIFY(!dp.reorderButton()->isEnabled());
 }
 
 void TestDeviceTable::allZeroMacsBothShown()
@@ -391,7 +394,7 @@ void TestDeviceTable::allZeroMacsBothShown()
     DeviceInfo four = fixture(4);
     four.macAddress = QString();
     fill({one, two, three, four});
-    QCOMPARE(a.rowDevices().size(), 4);
+    QCOMPARE(dp.rowDevices().size(), 4);
     QCOMPARE(a.cache().value(a.nics()->currentText()).size(), 4);
 }
 
@@ -416,16 +419,16 @@ void TestDeviceTable::cellFallbacks()
     shortList.personalityFootprints = QStringList{"16"};
     shortList.currentPersonality = 3;
     fill({blanks, noLong, zero, past, footprints, shortList});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
 
     QCOMPARE(cellText(t, 1, RdmColumn::Name), QStringLiteral("Wash 7"));
-    QCOMPARE(a.baseline().value({1, col(RdmColumn::Name)}), QVariant(QStringLiteral("Wash 7")));
+    QCOMPARE(dp.baseline().value({1, col(RdmColumn::Name)}), QVariant(QStringLiteral("Wash 7")));
     QCOMPARE(cellText(t, 1, RdmColumn::ShortName), QStringLiteral("W7"));
     QCOMPARE(cellText(t, 2, RdmColumn::Name), QStringLiteral("Spot 2"));
     QCOMPARE(combo(t, 2, RdmColumn::FailSafe)->currentText(), QStringLiteral("All Zero"));
-    QCOMPARE(a.baseline().value({2, col(RdmColumn::FailSafe)}), QVariant(QStringLiteral("0")));
+    QCOMPARE(dp.baseline().value({2, col(RdmColumn::FailSafe)}), QVariant(QStringLiteral("0")));
     QVERIFY(!checkBox(t, 2)->isChecked());
-    QCOMPARE(a.baseline().value({2, col(RdmColumn::CtrlChannel)}), QVariant(QStringLiteral("0")));
+    QCOMPARE(dp.baseline().value({2, col(RdmColumn::CtrlChannel)}), QVariant(QStringLiteral("0")));
     QCOMPARE(combo(t, 3, RdmColumn::Personalities)->currentIndex(), 0);
     QCOMPARE(combo(t, 4, RdmColumn::Personalities)->currentIndex(), 0);
     QCOMPARE(entries(combo(t, 5, RdmColumn::Personalities)), (QStringList{"A (10)", "B", "C (12)"}));
@@ -437,27 +440,29 @@ void TestDeviceTable::cellFallbacks()
 
 void TestDeviceTable::buttonsAfterFilling()
 {
-    a.apply()->setEnabled(true);
-    a.reset()->setEnabled(true);
+    dp.apply()->setEnabled(true);
+    dp.reset()->setEnabled(true);
     fill({fixture(1)});
-    QVERIFY(a.reorderButton()->isEnabled());
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QVERIFY(dp.reorderButton()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     QVERIFY(!a.discoveryRunning());
     QVERIFY(!a.lockState().utilityRunning);
     QVERIFY(a.w->findChild<QPushButton*>(QStringLiteral("discoverFixturesButton"))->isEnabled());
 
     fill({});
-    QCOMPARE(a.table()->rowCount(), 0);
-    QVERIFY(!a.reorderButton()->isEnabled());
+    QCOMPARE(dp.table()->rowCount(), 0);
+    QVERIFY(!dp.reorderButton()->isEnabled());
 }
 
 void TestDeviceTable::delegateAndColumnWidths()
 {
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     const int nameWidth = t->columnWidth(0);
-    const auto delegates = [this] { return window->findChildren<NameItemDelegate*>(QString(), Qt::FindDirectChildrenOnly).size(); };
+    const auto delegates = [this] {
+        return dp.page()->findChildren<NameItemDelegate*>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
     const qsizetype before = delegates();
     DeviceInfo wide = fixture(1);
     wide.longName = QString(60, QLatin1Char('W'));
@@ -469,7 +474,7 @@ void TestDeviceTable::delegateAndColumnWidths()
     QVERIFY(t->columnWidth(col(RdmColumn::Ip)) >= t->fontMetrics().horizontalAdvance(wide.ipAddress));
     fill({fixture(2)});
     fill({fixture(3)});
-    // Each filling installs a new delegate; the ones it replaced stay with the window.
+    // Each filling installs a new delegate; the ones it replaced stay with the page.
     QCOMPARE(delegates(), before + 3);
 }
 
@@ -489,22 +494,22 @@ void TestDeviceTable::comboChangedAndBack()
     QFETCH(int, other);
     QFETCH(int, original);
     fill({fixture(1), fixture(2)});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     auto* c = qobject_cast<QComboBox*>(t->cellWidget(1, column));
     QVERIFY(c);
     QCOMPARE(c->currentIndex(), original);
 
     c->setCurrentIndex(other);
     QCOMPARE(c->styleSheet(), comboPending);
-    QVERIFY(a.apply()->isEnabled());
-    QVERIFY(a.reset()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
+    QVERIFY(dp.reset()->isEnabled());
     // The other row is not this handler's.
     QCOMPARE(qobject_cast<QComboBox*>(t->cellWidget(2, column))->styleSheet(), QString());
 
     c->setCurrentIndex(original);
     QCOMPARE(c->styleSheet(), QString());
-    QVERIFY(a.apply()->isEnabled());
-    QVERIFY(a.reset()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
+    QVERIFY(dp.reset()->isEnabled());
 }
 
 void TestDeviceTable::failSafeComparesTheIndex()
@@ -512,10 +517,10 @@ void TestDeviceTable::failSafeComparesTheIndex()
     DeviceInfo d = fixture(1);
     d.failSafeMode = 9; // shown as "All Zero", baseline "0"
     fill({d});
-    QComboBox* c = combo(a.table(), 1, RdmColumn::FailSafe);
+    QComboBox* c = combo(dp.table(), 1, RdmColumn::FailSafe);
     c->setCurrentIndex(2);
     QCOMPARE(c->styleSheet(), comboPending);
-    QVERIFY(a.apply()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
     c->setCurrentIndex(0);
     QCOMPARE(c->styleSheet(), QString());
 }
@@ -523,15 +528,15 @@ void TestDeviceTable::failSafeComparesTheIndex()
 void TestDeviceTable::controlChannelTickedAndUnticked()
 {
     fill({fixture(1)});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     QCheckBox* box = checkBox(t, 1);
     QComboBox* personalities = combo(t, 1, RdmColumn::Personalities);
     const QStringList atFilling{"Standard (16)", "Mode 2 (16)", "Basic (8)"};
 
     box->setChecked(true);
     QCOMPARE(box->styleSheet(), checkPending);
-    QVERIFY(a.apply()->isEnabled());
-    QVERIFY(a.reset()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
+    QVERIFY(dp.reset()->isEnabled());
     QCOMPARE(entries(personalities), (QStringList{"Standard (17)", "Mode 2 (17)", "Basic (9)"}));
     QCOMPARE(personalities->currentText(), QStringLiteral("Mode 2 (17)"));
     // The rebuild marks nothing.
@@ -540,9 +545,9 @@ void TestDeviceTable::controlChannelTickedAndUnticked()
     box->setChecked(false);
     QCOMPARE(box->styleSheet(), checkPlain);
     QCOMPARE(entries(personalities), atFilling);
-    QVERIFY(a.apply()->isEnabled());
-    QVERIFY(a.reset()->isEnabled());
-    QCOMPARE(a.baseline().value({1, col(RdmColumn::Personalities)}), QVariant(QStringLiteral("Mode 2 (16)")));
+    QVERIFY(dp.apply()->isEnabled());
+    QVERIFY(dp.reset()->isEnabled());
+    QCOMPARE(dp.baseline().value({1, col(RdmColumn::Personalities)}), QVariant(QStringLiteral("Mode 2 (16)")));
 }
 
 void TestDeviceTable::controlChannelBackToBaselineLeavesButtons()
@@ -550,24 +555,24 @@ void TestDeviceTable::controlChannelBackToBaselineLeavesButtons()
     DeviceInfo d = fixture(1);
     d.controlChannel = 1;
     fill({d});
-    QCheckBox* box = checkBox(a.table(), 1);
+    QCheckBox* box = checkBox(dp.table(), 1);
     QVERIFY(box->isChecked());
     box->setChecked(false);
     QCOMPARE(box->styleSheet(), checkPending);
-    QVERIFY(a.apply()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
     // As after an Apply: the buttons off, then the box goes back to its baseline.
-    a.apply()->setEnabled(false);
-    a.reset()->setEnabled(false);
+    dp.apply()->setEnabled(false);
+    dp.reset()->setEnabled(false);
     box->setChecked(true);
     QCOMPARE(box->styleSheet(), checkPlain);
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
 }
 
 void TestDeviceTable::pickedPersonalityStaysWhenControlChannelChanges()
 {
     fill({fixture(1)});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     QComboBox* personalities = combo(t, 1, RdmColumn::Personalities);
     personalities->setCurrentIndex(2);
     QCOMPARE(personalities->styleSheet(), comboPending);
@@ -578,7 +583,7 @@ void TestDeviceTable::pickedPersonalityStaysWhenControlChannelChanges()
     checkBox(t, 1)->setChecked(false);
     QCOMPARE(personalities->currentText(), QStringLiteral("Basic (8)"));
     // The row's record still holds the fixture's own personality.
-    QCOMPARE(a.rowDevices().value(1).currentPersonality, quint8(2));
+    QCOMPARE(dp.rowDevices().value(1).currentPersonality, quint8(2));
 }
 
 void TestDeviceTable::rerunAfterFilling()
@@ -586,20 +591,20 @@ void TestDeviceTable::rerunAfterFilling()
     DeviceInfo on = fixture(1);
     on.controlChannel = 1;
     fill({on, fixture(2)});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     QComboBox* ticked = combo(t, 1, RdmColumn::Personalities);
     QComboBox* unticked = combo(t, 2, RdmColumn::Personalities);
     QCOMPARE(ticked->currentText(), QStringLiteral("Mode 2 (16)"));
-    QCOMPARE(a.baseline().value({1, col(RdmColumn::Personalities)}), QVariant(QStringLiteral("Mode 2 (16)")));
+    QCOMPARE(dp.baseline().value({1, col(RdmColumn::Personalities)}), QVariant(QStringLiteral("Mode 2 (16)")));
 
     QTRY_COMPARE(ticked->currentText(), QStringLiteral("Mode 2 (17)"));
     QCOMPARE(entries(ticked), (QStringList{"Standard (17)", "Mode 2 (17)", "Basic (9)"}));
     QCOMPARE(entries(unticked), (QStringList{"Standard (16)", "Mode 2 (16)", "Basic (8)"}));
     QCOMPARE(checkBox(t, 1)->styleSheet(), checkPlain);
     QCOMPARE(ticked->styleSheet(), QString());
-    QVERIFY(!a.apply()->isEnabled());
-    QVERIFY(!a.reset()->isEnabled());
-    QCOMPARE(a.baseline().value({1, col(RdmColumn::Personalities)}), QVariant(QStringLiteral("Mode 2 (16)")));
+    QVERIFY(!dp.apply()->isEnabled());
+    QVERIFY(!dp.reset()->isEnabled());
+    QCOMPARE(dp.baseline().value({1, col(RdmColumn::Personalities)}), QVariant(QStringLiteral("Mode 2 (16)")));
 
     // Another entry, then Mode 2 (17) again: still pending, its text differs from the baseline.
     ticked->setCurrentIndex(0);
@@ -614,38 +619,38 @@ void TestDeviceTable::rerunsOfAnEmptiedTableDoNothing()
     on.controlChannel = 1;
     fill({on});
     // As a discovery start empties the table before the re-runs are due.
-    a.table()->setRowCount(0);
+    dp.table()->setRowCount(0);
     QTest::qWait(400);
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
 
     // Filled again at once: only the new rows' re-runs act, on the new widgets.
     fill({on});
     DeviceInfo off = on;
     off.controlChannel = 0;
     fill({off});
-    QComboBox* personalities = combo(a.table(), 1, RdmColumn::Personalities);
+    QComboBox* personalities = combo(dp.table(), 1, RdmColumn::Personalities);
     QTest::qWait(400);
     QCOMPARE(personalities->currentText(), QStringLiteral("Mode 2 (16)"));
-    QCOMPARE(checkBox(a.table(), 1)->styleSheet(), checkPlain);
-    QVERIFY(!a.apply()->isEnabled());
+    QCOMPARE(checkBox(dp.table(), 1)->styleSheet(), checkPlain);
+    QVERIFY(!dp.apply()->isEnabled());
 }
 
 void TestDeviceTable::updatePersonalityComboGuards()
 {
     fill({fixture(1)});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     // A subheader row, a row past the end: nothing happens.
-    a.updatePersonalityComboForRow(0);
-    a.updatePersonalityComboForRow(7);
+    dp.updatePersonalityComboForRow(0);
+    dp.updatePersonalityComboForRow(7);
     QCheckBox* box = checkBox(t, 1);
     {
         const QSignalBlocker blocker(box);
         box->setChecked(true);
     }
-    a.updatePersonalityComboForRow(1);
+    dp.updatePersonalityComboForRow(1);
     QCOMPARE(combo(t, 1, RdmColumn::Personalities)->currentText(), QStringLiteral("Mode 2 (17)"));
     QCOMPARE(box->styleSheet(), checkPlain);
-    QVERIFY(!a.apply()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
 
     // Without its check box the row's list is left alone.
     t->removeCellWidget(1, col(RdmColumn::CtrlChannel));
@@ -653,7 +658,7 @@ void TestDeviceTable::updatePersonalityComboGuards()
         const QSignalBlocker blocker(combo(t, 1, RdmColumn::Personalities));
         combo(t, 1, RdmColumn::Personalities)->setItemText(0, QStringLiteral("kept"));
     }
-    a.updatePersonalityComboForRow(1);
+    dp.updatePersonalityComboForRow(1);
     QCOMPARE(combo(t, 1, RdmColumn::Personalities)->itemText(0), QStringLiteral("kept"));
 }
 
@@ -666,7 +671,7 @@ void TestDeviceTable::itemChangeReachesItsHandlerOnce()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     for (int i = 0; i < 3; ++i)
         fill({fixture(1), fixture(2)});
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
     QCOMPARE(t->rowCount(), 3);
     QCOMPARE(SignalReceivers::count(t, SIGNAL(itemChanged(QTableWidgetItem*))), 1);
 
@@ -686,7 +691,7 @@ void TestDeviceTable::itemChangeReachesItsHandlerOnce()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(t->item(1, col(RdmColumn::Universe))->text(), QStringLiteral("7"));
     QCOMPARE(t->item(1, col(RdmColumn::Universe))->foreground().color(), QColor(Qt::yellow));
-    QVERIFY(a.apply()->isEnabled());
+    QVERIFY(dp.apply()->isEnabled());
 }
 
 void TestDeviceTable::interferenceBox_data()
@@ -715,7 +720,7 @@ void TestDeviceTable::interferenceBox()
     QFETCH(bool, box);
 
     fill({fixture(1)});
-    BoxWatcher watcher(a.table());
+    BoxWatcher watcher(dp.table());
     a.discoveryStarted(a.nics()->currentText(), clockStarted);
     a.stopRequested() = stopped;
     if (late)
@@ -733,31 +738,31 @@ void TestDeviceTable::interferenceBox()
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The earlier rows stay until the box is closed; the new ones follow.
     QCOMPARE(seen.rowsWhileOpen, (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1"}));
-    QCOMPARE(column0(a.table()),
+    QCOMPARE(column0(dp.table()),
              (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 2", "Corvane Spot 300 3"}));
 }
 
 void TestDeviceTable::interferenceBoxClosedWithEscape()
 {
-    BoxWatcher watcher(a.table(), true);
+    BoxWatcher watcher(dp.table(), true);
     a.discoveryStarted(a.nics()->currentText(), true);
     a.discoveryEnds({fixture(2)});
     QCOMPARE(watcher.boxes.size(), 1);
-    QCOMPARE(a.table()->rowCount(), 2);
+    QCOMPARE(dp.table()->rowCount(), 2);
     QCOMPARE(uids(a.cache().value(a.nics()->currentText())), QStringList{fixture(2).uid});
 }
 
 void TestDeviceTable::cachedListRaisesNoBoxAndKeepsDiscovery()
 {
-    BoxWatcher watcher(a.table());
+    BoxWatcher watcher(dp.table());
     a.discoveryStarted(a.nics()->currentText(), true);
     a.showCached({fixture(1), fixture(2)});
     QVERIFY(watcher.boxes.isEmpty());
     QVERIFY(a.discoveryRunning());
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Stop Discovery 1/2"));
-    QCOMPARE(a.table()->rowCount(), 3);
+    QCOMPARE(dp.table()->rowCount(), 3);
     QCOMPARE(a.cache().value(a.nics()->currentText()).size(), 2);
-    QVERIFY(a.reorderButton()->isEnabled());
+    QVERIFY(dp.reorderButton()->isEnabled());
 }
 
 void TestDeviceTable::resultOfAnotherEntryIsFiledNotShown()
@@ -770,13 +775,13 @@ void TestDeviceTable::resultOfAnotherEntryIsFiledNotShown()
         a.nics()->setCurrentIndex(a.nics()->findText(QStringLiteral("10.77.0.1")));
     }
     fill({fixture(1)});
-    QCOMPARE(a.table()->rowCount(), 2);
-    BoxWatcher watcher(a.table());
+    QCOMPARE(dp.table()->rowCount(), 2);
+    BoxWatcher watcher(dp.table());
 
     a.discoveryStarted(QStringLiteral("10.77.0.2"), true);
     a.discoveryEnds({fixture(2), fixture(3, QStringLiteral("Unknown Model"))});
     QVERIFY(watcher.boxes.isEmpty());
-    QCOMPARE(column0(a.table()), (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1"}));
+    QCOMPARE(column0(dp.table()), (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1"}));
     QCOMPARE(uids(a.cache().value(QStringLiteral("10.77.0.2"))), QStringList{fixture(2).uid});
     QCOMPARE(uids(a.cache().value(QStringLiteral("10.77.0.1"))), QStringList{fixture(1).uid});
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
@@ -792,7 +797,7 @@ void TestDeviceTable::discardedResultIsNeitherShownNorCached()
     a.discoveryEnds({fixture(2)});
     QVERIFY(!a.discardDiscoveryResult());
     QCOMPARE(uids(a.cache().value(entry)), QStringList{fixture(1).uid});
-    QCOMPARE(column0(a.table()), (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1"}));
+    QCOMPARE(column0(dp.table()), (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1"}));
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Discover RDM Devices"));
     QVERIFY(!a.discoveryRunning());
 }

@@ -13,6 +13,7 @@
 
 #include "draggable-table-widget.h"
 #include "main-window.h"
+#include "devices-page-access.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
 #include "rdm-columns.h"
@@ -97,6 +98,7 @@ private:
     RigClient rig;
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     ModalAnswerer* answerer = nullptr;
 };
 
@@ -112,6 +114,7 @@ void TestDeviceTableRig::init()
     answerer = new ModalAnswerer;
     window = new MainWindow;
     a = MainWindowTestAccess{window};
+    dp = DevicesPageTestAccess{window};
     if (a.nics()->count() == 0) {
         // A failure in init runs no cleanup.
         cleanup();
@@ -152,7 +155,7 @@ void TestDeviceTableRig::twelveFixtures()
 {
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/twelve.json")));
     discover();
-    QTableWidget* t = a.table();
+    QTableWidget* t = dp.table();
 
     QCOMPARE(column(t, RdmColumn::Name),
              (QStringList{"Corvane Spot 300 Ver. 1.2.3", "Corvane Spot 300 1", "Corvane Spot 300 2",
@@ -183,10 +186,10 @@ void TestDeviceTableRig::twelveFixtures()
     QTRY_COMPARE(comboText(t, 6, RdmColumn::Personalities), QStringLiteral("Pixel (41)"));
     QCOMPARE(comboText(t, 13, RdmColumn::Personalities), QStringLiteral("RGBW Dimmer (5)"));
 
-    QCOMPARE(a.rowDevices().size(), 12);
+    QCOMPARE(dp.rowDevices().size(), 12);
     QCOMPARE(a.cache().value(a.nics()->currentText()).size(), 12);
-    QVERIFY(a.reorderButton()->isEnabled());
-    QVERIFY(!a.apply()->isEnabled());
+    QVERIFY(dp.reorderButton()->isEnabled());
+    QVERIFY(!dp.apply()->isEnabled());
 }
 
 void TestDeviceTableRig::cacheShownAgainAfterSwitching()
@@ -197,17 +200,17 @@ void TestDeviceTableRig::cacheShownAgainAfterSwitching()
     QCOMPARE(a.nics()->currentIndex(), rigEntry);
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/twelve.json")));
     discover();
-    const QStringList shown = column(a.table(), RdmColumn::Uid);
-    QCOMPARE(a.table()->rowCount(), 18);
+    const QStringList shown = column(dp.table(), RdmColumn::Uid);
+    QCOMPARE(dp.table()->rowCount(), 18);
 
     a.nics()->setCurrentIndex(otherEntry);
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
 
     rig.clearJournal();
     a.nics()->setCurrentIndex(rigEntry);
-    QCOMPARE(column(a.table(), RdmColumn::Uid), shown);
-    QCOMPARE(a.rowDevices().size(), 12);
-    QVERIFY(a.reorderButton()->isEnabled());
+    QCOMPARE(column(dp.table(), RdmColumn::Uid), shown);
+    QCOMPARE(dp.rowDevices().size(), 12);
+    QVERIFY(dp.reorderButton()->isEnabled());
     // Shown from the cache: nothing was asked of the fixtures.
     QTest::qWait(200);
     for (const QJsonObject& e : rig.journal())
@@ -229,11 +232,11 @@ void TestDeviceTableRig::resultFiledUnderTheEntryItStartedOn()
     QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 60000);
 
     // Filed under the entry it ran on, not shown under the other one.
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     QCOMPARE(a.cache().value(rig.pcIp()).size(), 12);
     QVERIFY(!a.cache().contains(QStringLiteral("127.0.0.1")));
     a.nics()->setCurrentIndex(rigEntry);
-    QCOMPARE(a.table()->rowCount(), 18);
+    QCOMPARE(dp.table()->rowCount(), 18);
 }
 
 void TestDeviceTableRig::interferenceBox_data()
@@ -280,7 +283,7 @@ void TestDeviceTableRig::interferenceBox()
     discover();
     QCOMPARE(boxesTitled(*answerer, interferenceTitle), boxes);
     QCOMPARE(answerer->seen().size(), boxes);
-    QCOMPARE(a.table()->rowCount(), rows);
+    QCOMPARE(dp.table()->rowCount(), rows);
 }
 
 void TestDeviceTableRig::noBoxAfterTheUsersStop()
@@ -294,7 +297,7 @@ void TestDeviceTableRig::noBoxAfterTheUsersStop()
     QVERIFY(!a.discoveryRunning());
     QTest::qWait(300);
     QCOMPARE(boxesTitled(*answerer, interferenceTitle), 0);
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     QVERIFY(a.cache().contains(rig.pcIp()));
 }
 
@@ -305,8 +308,8 @@ void TestDeviceTableRig::allZeroMacsBothGetRows()
                                 fixtureJson("2.0.0.12", "02:00:00:00:00:0C"),
                                 fixtureJson("2.0.0.13", "02:00:00:00:00:0C")})));
     discover();
-    QCOMPARE(column(a.table(), RdmColumn::Ip), (QStringList{"", "2.0.0.10", "2.0.0.11", "2.0.0.12"}));
-    QCOMPARE(column(a.table(), RdmColumn::MacAddress),
+    QCOMPARE(column(dp.table(), RdmColumn::Ip), (QStringList{"", "2.0.0.10", "2.0.0.11", "2.0.0.12"}));
+    QCOMPARE(column(dp.table(), RdmColumn::MacAddress),
              (QStringList{"", "00:00:00:00:00:00", "00:00:00:00:00:00", "02:00:00:00:00:0C"}));
 }
 

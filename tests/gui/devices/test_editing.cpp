@@ -135,6 +135,7 @@ private:
     QTableWidget* table = nullptr;
     ModalAnswerer* answerer = nullptr;
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
 };
 
 void TestEditing::init()
@@ -143,7 +144,7 @@ void TestEditing::init()
     openFilledWindow(window, fixtures());
     if (QTest::currentTestFailed())
         return;
-    table = access().table();
+    table = page().table();
     QCOMPARE(table->rowCount(), 7);
     QCOMPARE(text(table, S1, RdmColumn::Name), QStringLiteral("Test Spot 21"));
     QCOMPARE(text(table, W2, RdmColumn::Name), QStringLiteral("Test Wash 32"));
@@ -151,8 +152,8 @@ void TestEditing::init()
     // the table has settled.
     QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
     QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
     answerer->clear();
 }
 
@@ -231,11 +232,11 @@ void TestEditing::itemEdits()
     table->item(row, column)->setText(typed);
 
     QCOMPARE(itemColumn(table, RdmColumn(column)), cells);
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), records);
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn(column)), records);
     // Every edit enables both buttons, also one that is put back or brought
     // back to its baseline.
-    QVERIFY(access().apply()->isEnabled());
-    QVERIFY(access().reset()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
+    QVERIFY(page().reset()->isEnabled());
     QCOMPARE(selectedRows(table), [&] {
         QList<int> s = selected;
         std::sort(s.begin(), s.end());
@@ -270,16 +271,16 @@ void TestEditing::copyTypedBackLeavesTheRecord()
 
     select(table, {S1, S2});
     table->item(S1, column)->setText(typed);
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), copied);
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn(column)), copied);
     QCOMPARE(itemMark(table->item(S2, column)), QStringLiteral("pending"));
 
     select(table, {S2});
-    table->item(S2, column)->setText(access().baseline().value({int(S2), column}).toString());
+    table->item(S2, column)->setText(page().baseline().value({int(S2), column}).toString());
     QCOMPARE(itemMark(table->item(S2, column)), QStringLiteral("plain"));
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), restored);
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn(column)), restored);
     // The first row's own record waits for Apply, whatever its cell shows.
-    table->item(S1, column)->setText(access().baseline().value({int(S1), column}).toString());
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn(column)), restored);
+    table->item(S1, column)->setText(page().baseline().value({int(S1), column}).toString());
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn(column)), restored);
 }
 
 void TestEditing::universeTypedInTheEditor()
@@ -294,7 +295,7 @@ void TestEditing::universeTypedInTheEditor()
 
     QTRY_COMPARE(itemColumn(table, RdmColumn::Universe),
                  QStringLiteral("1=12/pending 2=2/plain 3=12/pending 5=12/pending 6=0/plain"));
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Universe), QStringLiteral("1=12 2=2 3=3 5=12 6=0"));
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn::Universe), QStringLiteral("1=12 2=2 3=3 5=12 6=0"));
 }
 
 void TestEditing::nameEditorClosedWithoutTyping()
@@ -310,7 +311,7 @@ void TestEditing::nameEditorClosedWithoutTyping()
     const QString padded = QStringLiteral("Test Spot 21").leftJustified(63, QLatin1Char(' '));
     QCOMPARE(text(table, S1, RdmColumn::Name), padded);
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Name)), QStringLiteral("pending"));
-    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
 }
 
 void TestEditing::comboCopies_data()
@@ -385,8 +386,8 @@ void TestEditing::comboCopies()
 
     QCOMPARE(comboColumn(table, RdmColumn(column)), combos);
     QCOMPARE(plainColumn(table, RdmColumn::Footprint), footprints);
-    QVERIFY(access().apply()->isEnabled());
-    QVERIFY(access().reset()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
+    QVERIFY(page().reset()->isEnabled());
 }
 
 void TestEditing::checkBoxCopies()
@@ -411,7 +412,7 @@ void TestEditing::checkBoxCopies()
     QCOMPARE(boxMark(controlBox(table, S1)), QStringLiteral("plain"));
     QCOMPARE(boxMark(controlBox(table, S2)), QStringLiteral("pending"));
     QCOMPARE(boxMark(controlBox(table, S3)), QStringLiteral("plain"));
-    QCOMPARE(access().rowDevices().value(S2).controlChannel, quint8(1));
+    QCOMPARE(page().rowDevices().value(S2).controlChannel, quint8(1));
 }
 
 void TestEditing::comboCopiesKeepTheReorderSnapshot()
@@ -420,21 +421,21 @@ void TestEditing::comboCopiesKeepTheReorderSnapshot()
     // must be in it. S2 has an entry, S3 none.
     const QString s2 = text(table, S2, RdmColumn::Uid);
     QVariantMap before{{"type", "combo"}, {"currentIndex", 1}, {"style", ""}, {"items", QStringList{"x"}}};
-    access().snapshot()[s2].insert(col(RdmColumn::Personalities), before);
-    access().snapshot()[s2].insert(col(RdmColumn::Footprint), QVariantMap{{"type", "item"}, {"text", "14"}});
-    access().rearranging() = true;
+    page().snapshot()[s2].insert(col(RdmColumn::Personalities), before);
+    page().snapshot()[s2].insert(col(RdmColumn::Footprint), QVariantMap{{"type", "item"}, {"text", "14"}});
+    page().rearranging() = true;
 
     select(table, {S1, S2, S3});
     QComboBox* source = combo(table, S1, RdmColumn::Personalities);
     source->setCurrentIndex(source->findText(QStringLiteral("Basic (8)")));
 
-    const QVariantMap after = access().snapshot().value(s2).value(col(RdmColumn::Personalities)).toMap();
+    const QVariantMap after = page().snapshot().value(s2).value(col(RdmColumn::Personalities)).toMap();
     QCOMPARE(after.value("currentIndex").toInt(), 2);
     QCOMPARE(after.value("style").toString(), changemarks::comboBoxStyle(ChangeMark::Pending));
     QCOMPARE(after.value("items").toStringList(), QStringList{"x"});
-    QCOMPARE(access().snapshot().value(s2).value(col(RdmColumn::Footprint)).toMap().value("text").toString(),
+    QCOMPARE(page().snapshot().value(s2).value(col(RdmColumn::Footprint)).toMap().value("text").toString(),
              QStringLiteral("8"));
-    QVERIFY(!access().snapshot().contains(text(table, S3, RdmColumn::Uid)));
+    QVERIFY(!page().snapshot().contains(text(table, S3, RdmColumn::Uid)));
 }
 
 void TestEditing::subheaderClickSelectsItsGroup()
@@ -524,9 +525,9 @@ void TestEditing::automaticAddressingByDoubleClick()
     // Footprints 12, then 14 plus the control channel, in displayed order.
     QCOMPARE(itemColumn(table, RdmColumn::Address),
              QStringLiteral("1=1/pending 2=13/pending 3=28/pending 5=31/plain 6=32/plain"));
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
-    QVERIFY(access().apply()->isEnabled());
-    QVERIFY(access().reset()->isEnabled());
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
+    QVERIFY(page().apply()->isEnabled());
+    QVERIFY(page().reset()->isEnabled());
     QCOMPARE(LogLines::lines().filter(QStringLiteral("nextAddress:")),
              (QStringList{"nextAddress: 13", "nextAddress: 28", "nextAddress: 36"}));
 }
@@ -567,10 +568,10 @@ void TestEditing::fixedAddress()
     QCOMPARE(count, QStringLiteral("Number of devices selected: 2"));
     QCOMPARE(itemColumn(table, RdmColumn::Address),
              QStringLiteral("1=100/pending on yellow 2=22/plain 3=23/plain 5=100/pending on yellow 6=32/plain"));
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
     QCOMPARE(LogLines::lines().filter(QStringLiteral("yellos")).size(), 2);
-    QVERIFY(access().apply()->isEnabled());
-    QVERIFY(access().reset()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
+    QVERIFY(page().reset()->isEnabled());
 }
 
 void TestEditing::addressingThatChangesNothing_data()
@@ -595,8 +596,8 @@ void TestEditing::addressingThatChangesNothing()
     QCOMPARE(answerer->seen().size(), 1);
     QCOMPARE(itemColumn(table, RdmColumn::Address),
              QStringLiteral("1=21/plain 2=22/plain 3=23/plain 5=31/plain 6=32/plain"));
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
 }
 
 void TestEditing::addressingThatDoesNotFitIsRefused_data()
@@ -638,9 +639,9 @@ void TestEditing::addressingThatDoesNotFitIsRefused()
     QCOMPARE(answerer->seen().at(1).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(itemColumn(table, RdmColumn::Address),
              QStringLiteral("1=21/plain 2=22/plain 3=23/plain 5=31/plain 6=32/plain"));
-    QCOMPARE(recordColumn(access().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
+    QCOMPARE(recordColumn(page().rowDevices(), RdmColumn::Address), QStringLiteral("1=21 2=22 3=23 5=31 6=32"));
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
 }
 
 void TestEditing::fixtureNameInTheBoxIsPlainText_data()
@@ -729,8 +730,8 @@ void TestEditing::ipDialogChecks()
 
     QCOMPARE(itemColumn(table, RdmColumn::Ip),
              QStringLiteral("1=2.0.0.21/plain 2=2.0.0.22/plain 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain"));
-    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
-    QVERIFY(!access().apply()->isEnabled());
+    QCOMPARE(page().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(!page().apply()->isEnabled());
 }
 
 void TestEditing::ipDialogChanges_data()
@@ -762,10 +763,10 @@ void TestEditing::ipDialogChanges()
     QCOMPARE(text(table, S1, RdmColumn::Ip), ip);
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), mark);
     // The record keeps its address until Apply; the mask is what Apply sends.
-    QCOMPARE(access().rowDevices().value(S1).ipAddress, QStringLiteral("2.0.0.21"));
-    QCOMPARE(access().rowDevices().value(S1).subnetMask, mask);
-    QCOMPARE(access().apply()->isEnabled(), applyEnabled);
-    QCOMPARE(access().reset()->isEnabled(), applyEnabled);
+    QCOMPARE(page().rowDevices().value(S1).ipAddress, QStringLiteral("2.0.0.21"));
+    QCOMPARE(page().rowDevices().value(S1).subnetMask, mask);
+    QCOMPARE(page().apply()->isEnabled(), applyEnabled);
+    QCOMPARE(page().reset()->isEnabled(), applyEnabled);
 }
 
 void TestEditing::ipDialogLeavesOneRowSelected()
@@ -799,14 +800,14 @@ void TestEditing::ipMaskComparedWithTheFixture()
     ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.255.0.0"));
     QCOMPARE(text(table, S1, RdmColumn::Ip), QStringLiteral("2.0.0.21"));
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("pending"));
-    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.255.0.0"));
+    QCOMPARE(page().rowDevices().value(S1).subnetMask, QStringLiteral("255.255.0.0"));
 
     // The fixture's own mask again: nothing is left to send.
     answerer->clear();
     ipByDialog(S1, QStringLiteral("2.0.0.21"), QStringLiteral("255.0.0.0"));
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
-    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
-    QVERIFY(access().apply()->isEnabled());
+    QCOMPARE(page().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(page().apply()->isEnabled());
 }
 
 void TestEditing::ipResetVoidsAWaitingMask()
@@ -829,7 +830,7 @@ void TestEditing::ipResetVoidsAWaitingMask()
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
-    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QCOMPARE(page().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
 
     answerer->clear();
     QString offered;
@@ -847,7 +848,7 @@ void TestEditing::ipResetVoidsAWaitingMask()
 void TestEditing::ipWithoutRecord()
 {
     answerer->answer(QMessageBox::Ok);
-    access().rowDevices().remove(S2);
+    page().rowDevices().remove(S2);
     select(table, {S2});
     doubleClick(table, S2, col(RdmColumn::Ip));
     QTRY_COMPARE(answerer->seen().size(), 1);
@@ -893,8 +894,8 @@ void TestEditing::tableRefilledUnderADialog()
              QStringLiteral("1=2.0.0.41/plain 2=2.0.0.42/plain 3=2.0.0.43/plain 5=2.0.0.51/plain 6=2.0.0.52/plain"));
     QCOMPARE(itemColumn(table, RdmColumn::Address),
              QStringLiteral("1=41/plain 2=42/plain 3=43/plain 5=51/plain 6=52/plain"));
-    QCOMPARE(access().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
-    QVERIFY(!access().apply()->isEnabled());
+    QCOMPARE(page().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
+    QVERIFY(!page().apply()->isEnabled());
 }
 
 CORVANE_TEST_MAIN(TestEditing)

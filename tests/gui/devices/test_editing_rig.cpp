@@ -59,7 +59,7 @@ void TestEditingRig::init()
     openFilledWindow(window, {rigFixture()});
     if (QTest::currentTestFailed())
         return;
-    table = MainWindowTestAccess{window}.table();
+    table = DevicesPageTestAccess{window}.table();
     QCOMPARE(text(table, deviceRow, RdmColumn::Ip), QStringLiteral("2.0.0.10"));
     // Settings that differ from the fixture's defaults, so the reset shows.
     QVERIFY(rig.setState("2.0.0.10", QJsonObject{{"mask", "255.255.0.0"}}));

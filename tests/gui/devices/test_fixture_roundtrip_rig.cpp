@@ -62,6 +62,7 @@ private:
     RigClient rig;
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
     LogLines* trace = nullptr;
@@ -83,7 +84,8 @@ void TestFixtureRoundTripRig::init()
     if (QTest::currentTestFailed())
         return;
     a = MainWindowTestAccess{window};
-    t = a.table();
+    dp = DevicesPageTestAccess{window};
+    t = dp.table();
     QCOMPARE(t->rowCount(), 2);
     QCOMPARE(text(t, fixtureRow, RdmColumn::Ip), fixtureIp);
     rig.clearJournal();
@@ -117,8 +119,8 @@ void TestFixtureRoundTripRig::typeIntoCell(RdmColumn column, const QString& text
 void TestFixtureRoundTripRig::clickApply()
 {
     const int before = LogLines::count(allRowsProcessed);
-    QVERIFY(a.apply()->isEnabled());
-    QTest::mouseClick(a.apply(), Qt::LeftButton);
+    QVERIFY(dp.apply()->isEnabled());
+    QTest::mouseClick(dp.apply(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
     // Everything sent has reached the simulator.
     QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());
@@ -182,7 +184,7 @@ void TestFixtureRoundTripRig::nameRoundTrip()
     // The next discovery reads it back as the fixture holds it.
     rediscover();
     QCOMPARE(text(t, fixtureRow, RdmColumn::Name), held);
-    QCOMPARE(a.rowDevices().value(fixtureRow).longName, held);
+    QCOMPARE(dp.rowDevices().value(fixtureRow).longName, held);
 
     // A universe change carries the name along: it stays as it is.
     typeIntoCell(RdmColumn::Universe, QStringLiteral("5"));

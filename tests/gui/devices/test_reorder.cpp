@@ -128,6 +128,7 @@ private:
     void enter();
     void leave();
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
 
     MainWindow* window = nullptr;
     DraggableTableWidget* table = nullptr;
@@ -147,13 +148,13 @@ void TestReorder::init()
     openFilledWindow(window, fixtures());
     if (QTest::currentTestFailed())
         return;
-    table = access().table();
+    table = page().table();
     QCOMPARE(order(table), (QStringList{"-", uidOf(21), uidOf(22), uidOf(23), "-", uidOf(31), uidOf(32)}));
     // The row with the control channel on lists its footprints plus one once
     // the table has settled.
     QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
-    QVERIFY(access().reorderButton()->isEnabled());
-    access().showInfo() = false;
+    QVERIFY(page().reorderButton()->isEnabled());
+    page().showInfo() = false;
     answerer->clear();
 }
 
@@ -168,21 +169,21 @@ void TestReorder::cleanup()
 
 void TestReorder::enter()
 {
-    QVERIFY(!access().rearranging());
-    access().reorderButton()->click();
-    QVERIFY(access().rearranging());
+    QVERIFY(!page().rearranging());
+    page().reorderButton()->click();
+    QVERIFY(page().rearranging());
 }
 
 void TestReorder::leave()
 {
-    QVERIFY(access().rearranging());
-    access().reorderButton()->click();
-    QVERIFY(!access().rearranging());
+    QVERIFY(page().rearranging());
+    page().reorderButton()->click();
+    QVERIFY(!page().rearranging());
 }
 
 void TestReorder::infoDialog()
 {
-    access().showInfo() = true;
+    page().showInfo() = true;
     QString title, label, boxText, buttonText;
     bool wraps = false, ticked = true;
     QStringList layoutOrder;
@@ -202,7 +203,7 @@ void TestReorder::infoDialog()
         buttonText = ok->text();
         pressLater(ok);
     });
-    access().reorderButton()->click();
+    page().reorderButton()->click();
     QCOMPARE(answerer->seen().size(), 1);
     QCOMPARE(title, QStringLiteral("Reorder Mode Active"));
     QCOMPARE(layoutOrder, (QStringList{"QLabel", "QCheckBox", "QPushButton"}));
@@ -212,18 +213,18 @@ void TestReorder::infoDialog()
     QVERIFY(!ticked);
     QCOMPARE(buttonText, QStringLiteral("OK"));
     // The dialog's parent is the window; it was accepted.
-    QVERIFY(access().rearranging());
-    QCOMPARE(access().reorderButton()->text(), QStringLiteral("Exit Reorder Mode"));
-    QVERIFY(access().showInfo());
+    QVERIFY(page().rearranging());
+    QCOMPARE(page().reorderButton()->text(), QStringLiteral("Exit Reorder Mode"));
+    QVERIFY(page().showInfo());
     QVERIFY(!QSettings(settingsOrganisation(), settingsApplication()).contains(settingskeys::showRearrangeInfoDialog()));
 
     // Leaving shows nothing; entering again shows the box again.
     leave();
-    QCOMPARE(access().reorderButton()->text(), QStringLiteral("Reorder Devices"));
+    QCOMPARE(page().reorderButton()->text(), QStringLiteral("Reorder Devices"));
     QCOMPARE(answerer->seen().size(), 1);
-    access().reorderButton()->click(); // the answerer rejects it
+    page().reorderButton()->click(); // the answerer rejects it
     QCOMPARE(answerer->seen().size(), 2);
-    QVERIFY(access().rearranging());
+    QVERIFY(page().rearranging());
 }
 
 void TestReorder::dontShowAgain_data()
@@ -237,7 +238,7 @@ void TestReorder::dontShowAgain_data()
 void TestReorder::dontShowAgain()
 {
     QFETCH(QString, closedBy);
-    access().showInfo() = true;
+    page().showInfo() = true;
     QWidget* parent = nullptr;
     answerer->handleDialog([&](QDialog* d) {
         parent = d->parentWidget();
@@ -249,11 +250,11 @@ void TestReorder::dontShowAgain()
         else
             QTimer::singleShot(0, d, [d] { d->close(); });
     });
-    access().reorderButton()->click();
+    page().reorderButton()->click();
     QCOMPARE(answerer->seen().size(), 1);
-    QCOMPARE(parent, window);
-    QVERIFY(access().rearranging());
-    QVERIFY(!access().showInfo());
+    QCOMPARE(parent, page().page());
+    QVERIFY(page().rearranging());
+    QVERIFY(!page().showInfo());
     QSettings settings(settingsOrganisation(), settingsApplication());
     QVERIFY(settings.contains(settingskeys::showRearrangeInfoDialog()));
     QCOMPARE(settings.value(settingskeys::showRearrangeInfoDialog()).toBool(), false);
@@ -266,11 +267,11 @@ void TestReorder::dontShowAgain()
 void TestReorder::enteringLocksAndLeavingUnlocks()
 {
     enter();
-    for (const auto& [name, control] : access().lockedControls())
+    for (const auto& [name, control] : lockedControls(window))
         QVERIFY2(!control->isEnabled(), qPrintable(name));
     QVERIFY(!access().tabBar()->isTabEnabled(1));
     QVERIFY(access().tabBar()->isTabEnabled(0));
-    QVERIFY(access().reorderButton()->isEnabled());
+    QVERIFY(page().reorderButton()->isEnabled());
     QVERIFY(access().identifyButton()->isEnabled());
     QVERIFY(access().loggingButton()->isEnabled());
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -283,12 +284,12 @@ void TestReorder::enteringLocksAndLeavingUnlocks()
     }
     QCOMPARE(headerTexts(table), (QStringList{"", "1", "2", "3", "", "4", "5"}));
     // One entry per key, every column described.
-    QCOMPARE(access().snapshot().size(), 6);
-    for (const auto& row : access().snapshot())
+    QCOMPARE(page().snapshot().size(), 6);
+    for (const auto& row : page().snapshot())
         QCOMPARE(row.size(), rdmColumnCount);
 
     leave();
-    for (const auto& [name, control] : access().lockedControls()) {
+    for (const auto& [name, control] : lockedControls(window)) {
         const bool button = name == "applyButton" || name == "resetButton";
         QVERIFY2(control->isEnabled() != button, qPrintable(name));
     }
@@ -302,7 +303,7 @@ void TestReorder::enteringLocksAndLeavingUnlocks()
         }
     }
     // The snapshot stays until the next entry.
-    QCOMPARE(access().snapshot().size(), 6);
+    QCOMPARE(page().snapshot().size(), 6);
 }
 
 void TestReorder::ipAndAddressDoubleClicksOpenNothing()
@@ -371,18 +372,18 @@ void TestReorder::dropRebuildsTheTable()
                 oldWidgets << w;
         }
     }
-    const QMap<int, DeviceInfo> recordsBefore = access().rowDevices();
-    const auto baselineBefore = access().baseline();
+    const QMap<int, DeviceInfo> recordsBefore = page().rowDevices();
+    const auto baselineBefore = page().baseline();
 
     enter();
     QVERIFY(dropRows(table, {S1}, S3));
 
     QCOMPARE(order(table), (QStringList{"-", uidOf(22), uidOf(23), uidOf(21), "-", uidOf(31), uidOf(32)}));
     QCOMPARE(headerTexts(table), (QStringList{"", "1", "2", "3", "", "4", "5"}));
-    QVERIFY(access().rearranging());
+    QVERIFY(page().rearranging());
     QCOMPARE(table->dragDropMode(), QAbstractItemView::InternalMove);
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
 
     // Headings: bold titles from the row below, not selectable, not editable.
     for (const auto& [row, title] : {std::pair{0, "Test Spot Ver. 1.0.0"}, std::pair{4, "Test Wash Ver. 2.0.0"}}) {
@@ -422,24 +423,24 @@ void TestReorder::dropRebuildsTheTable()
     QCOMPARE(item(table, 3, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.21"));
 
     // The records and the baseline moved with their fixtures.
-    QCOMPARE(access().rowDevices().keys(), (QList<int>{1, 2, 3, 5, 6}));
+    QCOMPARE(page().rowDevices().keys(), (QList<int>{1, 2, 3, 5, 6}));
     for (int r : {1, 2, 3, 5, 6}) {
         const QString uid = text(table, r, RdmColumn::Uid);
-        QCOMPARE(access().rowDevices().value(r).uid, uid);
+        QCOMPARE(page().rowDevices().value(r).uid, uid);
         bool found = false;
         for (const DeviceInfo& d : recordsBefore) {
             if (d.uid == uid) {
-                QCOMPARE(access().rowDevices().value(r).ipAddress, d.ipAddress);
+                QCOMPARE(page().rowDevices().value(r).ipAddress, d.ipAddress);
                 found = true;
             }
         }
         QVERIFY(found);
-        QCOMPARE(access().baseline().value({r, col(RdmColumn::Uid)}).toString(), uid);
+        QCOMPARE(page().baseline().value({r, col(RdmColumn::Uid)}).toString(), uid);
     }
-    QCOMPARE(access().baseline().value({3, col(RdmColumn::Universe)}), QVariant(1));
-    QCOMPARE(access().baseline().value({1, col(RdmColumn::Protocol)}), QVariant(QStringLiteral("sACN")));
-    QCOMPARE(access().baseline().value({2, col(RdmColumn::CtrlChannel)}), QVariant(QStringLiteral("0")));
-    QCOMPARE(access().baseline().size(), baselineBefore.size());
+    QCOMPARE(page().baseline().value({3, col(RdmColumn::Universe)}), QVariant(1));
+    QCOMPARE(page().baseline().value({1, col(RdmColumn::Protocol)}), QVariant(QStringLiteral("sACN")));
+    QCOMPARE(page().baseline().value({2, col(RdmColumn::CtrlChannel)}), QVariant(QStringLiteral("0")));
+    QCOMPARE(page().baseline().size(), baselineBefore.size());
 }
 
 // The items of a drop are new ones: what the user may type over stays as the
@@ -490,11 +491,11 @@ void TestReorder::secondDropStartsFromTheFirst()
     QVERIFY(dropRows(table, {1, 2}, 3)); // S1 S2 S3
     QCOMPARE(order(table), (QStringList{"-", uidOf(21), uidOf(22), uidOf(23), "-", uidOf(32), uidOf(31)}));
     QCOMPARE(headerTexts(table), (QStringList{"", "1", "2", "3", "", "4", "5"}));
-    QCOMPARE(access().rowDevices().value(5).ipAddress, QStringLiteral("2.0.0.32"));
-    QCOMPARE(access().rowDevices().value(6).ipAddress, QStringLiteral("2.0.0.31"));
-    QCOMPARE(access().baseline().value({6, col(RdmColumn::Merge)}), QVariant(QStringLiteral("LTP")));
+    QCOMPARE(page().rowDevices().value(5).ipAddress, QStringLiteral("2.0.0.32"));
+    QCOMPARE(page().rowDevices().value(6).ipAddress, QStringLiteral("2.0.0.31"));
+    QCOMPARE(page().baseline().value({6, col(RdmColumn::Merge)}), QVariant(QStringLiteral("LTP")));
     QCOMPARE(combo(table, 6, RdmColumn::Merge)->currentText(), QStringLiteral("LTP"));
-    QCOMPARE(access().baseline().value({5, col(RdmColumn::Address)}), QVariant(32));
+    QCOMPARE(page().baseline().value({5, col(RdmColumn::Address)}), QVariant(32));
 }
 
 void TestReorder::enterAndLeaveWithoutDrop()
@@ -509,13 +510,13 @@ void TestReorder::enterAndLeaveWithoutDrop()
         }
     }
     const rowsnapshot::TableSnapshot before = rowsnapshot::takeTable(table);
-    const auto baseline = access().baseline();
-    const auto records = access().rowDevices();
+    const auto baseline = page().baseline();
+    const auto records = page().rowDevices();
     enter();
     leave();
     QCOMPARE(rowsnapshot::takeTable(table), before);
-    QCOMPARE(access().baseline(), baseline);
-    QCOMPARE(access().rowDevices().keys(), records.keys());
+    QCOMPARE(page().baseline(), baseline);
+    QCOMPARE(page().rowDevices().keys(), records.keys());
     QList<QWidget*> after;
     for (int r = 0; r < table->rowCount(); ++r) {
         for (int c = 0; c < table->columnCount(); ++c) {
@@ -524,8 +525,8 @@ void TestReorder::enterAndLeaveWithoutDrop()
         }
     }
     QCOMPARE(after, widgets);
-    QVERIFY(access().apply()->isEnabled());
-    QVERIFY(access().reset()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
+    QVERIFY(page().reset()->isEnabled());
 
     // Without a pending mark both stay off.
     table->item(S1, col(RdmColumn::Universe))->setText(QStringLiteral("1"));
@@ -534,8 +535,8 @@ void TestReorder::enterAndLeaveWithoutDrop()
     QCOMPARE(widgetMark(combo(table, W1, RdmColumn::Merge)), QStringLiteral("plain"));
     enter();
     leave();
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
 }
 
 void TestReorder::appliedMarksDoNotEnableTheButtons()
@@ -551,8 +552,8 @@ void TestReorder::appliedMarksDoNotEnableTheButtons()
     enter();
     QVERIFY(dropRows(table, {S1}, S2));
     leave();
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
     const int s1 = rowOfUid(table, uidOf(21));
     QCOMPARE(widgetMark(combo(table, s1, RdmColumn::Protocol)), QStringLiteral("applied"));
     QCOMPARE(item(table, rowOfUid(table, uidOf(23)), RdmColumn::Address)->background().color(), QColor(Qt::red));
@@ -561,7 +562,7 @@ void TestReorder::appliedMarksDoNotEnableTheButtons()
     combo(table, s1, RdmColumn::Merge)->setCurrentIndex(1);
     enter();
     leave();
-    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
 }
 
 void TestReorder::pendingEditsSurviveDropAndLeaving()
@@ -582,11 +583,11 @@ void TestReorder::pendingEditsSurviveDropAndLeaving()
     QCOMPARE(itemMark(item(table, s1, RdmColumn::Universe)), QStringLiteral("pending"));
     QCOMPARE(text(table, w1, RdmColumn::Address), QStringLiteral("100"));
     QCOMPARE(itemMark(item(table, w1, RdmColumn::Address)), QStringLiteral("pending"));
-    QVERIFY(access().apply()->isEnabled());
-    QVERIFY(access().reset()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
+    QVERIFY(page().reset()->isEnabled());
     // The baseline is the discovered one, at the fixture's new row.
-    QCOMPARE(access().baseline().value({s1, col(RdmColumn::Universe)}), QVariant(1));
-    QCOMPARE(access().baseline().value({w1, col(RdmColumn::Address)}), QVariant(31));
+    QCOMPARE(page().baseline().value({s1, col(RdmColumn::Universe)}), QVariant(1));
+    QCOMPARE(page().baseline().value({w1, col(RdmColumn::Address)}), QVariant(31));
     for (int r : {1, 2, 3, 5, 6}) {
         for (int c = 0; c < rdmColumnCount; ++c) {
             if ((r == s1 && c == col(RdmColumn::Universe)) || (r == w1 && c == col(RdmColumn::Address)))
@@ -615,7 +616,7 @@ void TestReorder::widgetHandlersFollowTheirFixture()
     QComboBox* protocol1 = combo(table, s1, RdmColumn::Protocol);
     protocol1->setCurrentIndex(1);
     QCOMPARE(widgetMark(protocol1), QStringLiteral("pending"));
-    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
     protocol1->setCurrentIndex(0);
     QCOMPARE(widgetMark(protocol1), QStringLiteral("plain"));
     QComboBox* protocol2 = combo(table, s2, RdmColumn::Protocol);
@@ -705,14 +706,14 @@ void TestReorder::duplicateUidsShareOneSnapshot()
     access().show({spot(21, 1, 0), spot(22, 2, 0), twin});
     QCOMPARE(order(table), (QStringList{"-", uidOf(21), uidOf(22), uidOf(21)}));
     enter();
-    QCOMPARE(access().snapshot().size(), 3);
+    QCOMPARE(page().snapshot().size(), 3);
     QVERIFY(dropRows(table, {2}, 3));
     QCOMPARE(order(table), (QStringList{"-", uidOf(21), uidOf(21), uidOf(22)}));
     QCOMPARE(text(table, 1, RdmColumn::Ip), QStringLiteral("2.0.0.24"));
     QCOMPARE(text(table, 2, RdmColumn::Ip), QStringLiteral("2.0.0.24"));
-    QCOMPARE(access().rowDevices().value(1).ipAddress, QStringLiteral("2.0.0.24"));
-    QCOMPARE(access().rowDevices().value(2).ipAddress, QStringLiteral("2.0.0.24"));
-    QCOMPARE(access().baseline().value({1, col(RdmColumn::Ip)}), QVariant(QStringLiteral("2.0.0.24")));
+    QCOMPARE(page().rowDevices().value(1).ipAddress, QStringLiteral("2.0.0.24"));
+    QCOMPARE(page().rowDevices().value(2).ipAddress, QStringLiteral("2.0.0.24"));
+    QCOMPARE(page().baseline().value({1, col(RdmColumn::Ip)}), QVariant(QStringLiteral("2.0.0.24")));
     leave();
 }
 
@@ -720,17 +721,17 @@ void TestReorder::emptyTable()
 {
     access().show({});
     QCOMPARE(table->rowCount(), 0);
-    QVERIFY(!access().reorderButton()->isEnabled());
-    QMetaObject::invokeMethod(window, "onRearrangeButtonClicked");
-    QVERIFY(access().rearranging());
-    QVERIFY(access().snapshot().isEmpty());
-    QMetaObject::invokeMethod(window, "onRearrangeButtonClicked");
-    QVERIFY(!access().rearranging());
+    QVERIFY(!page().reorderButton()->isEnabled());
+    QMetaObject::invokeMethod(page().page(), "onRearrangeButtonClicked");
+    QVERIFY(page().rearranging());
+    QVERIFY(page().snapshot().isEmpty());
+    QMetaObject::invokeMethod(page().page(), "onRearrangeButtonClicked");
+    QVERIFY(!page().rearranging());
     QCOMPARE(table->rowCount(), 0);
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
-    QVERIFY(access().baseline().isEmpty());
-    QVERIFY(access().rowDevices().isEmpty());
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
+    QVERIFY(page().baseline().isEmpty());
+    QVERIFY(page().rowDevices().isEmpty());
 }
 
 void TestReorder::discoveryResultLeavesReorderMode()
@@ -738,10 +739,10 @@ void TestReorder::discoveryResultLeavesReorderMode()
     enter();
     QVERIFY(dropRows(table, {S1}, S3));
     access().show({wash(41, 1), spot(42, 1, 0)});
-    QVERIFY(!access().rearranging());
-    QCOMPARE(access().reorderButton()->text(), QStringLiteral("Reorder Devices"));
+    QVERIFY(!page().rearranging());
+    QCOMPARE(page().reorderButton()->text(), QStringLiteral("Reorder Devices"));
     QCOMPARE(order(table), (QStringList{"-", uidOf(42), "-", uidOf(41)}));
-    for (const auto& [name, control] : access().lockedControls()) {
+    for (const auto& [name, control] : lockedControls(window)) {
         const bool button = name == "applyButton" || name == "resetButton";
         QVERIFY2(control->isEnabled() != button, qPrintable(name));
     }
@@ -749,14 +750,14 @@ void TestReorder::discoveryResultLeavesReorderMode()
     QCOMPARE(table->dragDropMode(), QAbstractItemView::NoDragDrop);
     QCOMPARE(table->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
     QVERIFY(combo(table, 1, RdmColumn::Protocol)->isEnabled());
-    QCOMPARE(access().rowDevices().value(1).ipAddress, QStringLiteral("2.0.0.42"));
+    QCOMPARE(page().rowDevices().value(1).ipAddress, QStringLiteral("2.0.0.42"));
     // The new rows have their handlers.
     combo(table, 1, RdmColumn::Protocol)->setCurrentIndex(1);
     QCOMPARE(widgetMark(combo(table, 1, RdmColumn::Protocol)), QStringLiteral("pending"));
     // And the next entry takes a snapshot of them.
     enter();
-    QCOMPARE(access().snapshot().size(), 3);
-    QVERIFY(access().snapshot().contains(uidOf(42)));
+    QCOMPARE(page().snapshot().size(), 3);
+    QVERIFY(page().snapshot().contains(uidOf(42)));
 }
 
 void TestReorder::automaticAddressingFollowsTheNewOrder()

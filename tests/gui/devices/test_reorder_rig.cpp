@@ -73,6 +73,7 @@ private:
     QMap<QString, QJsonObject> fixtureSettings();
     QStringList locating();
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
 
     RigClient rig;
     MainWindow* window = nullptr;
@@ -96,10 +97,10 @@ void TestReorderRig::init()
     window = new MainWindow;
     window->resize(1600, 1000);
     window->show();
-    table = access().table();
+    table = page().table();
     // The window's own first discovery finds the twelve fixtures.
     QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() == 18 && !access().discoveryRunning(), 30000);
-    access().showInfo() = false;
+    page().showInfo() = false;
     answerer->clear();
 }
 
@@ -175,12 +176,12 @@ void TestReorderRig::editThenReorder()
     QVERIFY(changemarks::itemIsPending(item(table, rowOfIp(table, "2.0.0.10"), RdmColumn::Universe)));
     QVERIFY(changemarks::itemIsPending(item(table, rowOfIp(table, "2.0.0.15"), RdmColumn::Address)));
 
-    access().reorderButton()->click();
+    page().reorderButton()->click();
     moveWithinGroup("2.0.0.10");
     moveWithinGroup("2.0.0.15");
     moveWithinGroup("2.0.0.16");
-    access().reorderButton()->click();
-    QVERIFY(!access().rearranging());
+    page().reorderButton()->click();
+    QVERIFY(!page().rearranging());
 
     // The edits are still edits, on their own fixtures' rows.
     QCOMPARE(text(table, rowOfIp(table, "2.0.0.10"), RdmColumn::Universe), QStringLiteral("7"));
@@ -190,8 +191,8 @@ void TestReorderRig::editThenReorder()
     QComboBox* protocol = combo(table, rowOfIp(table, "2.0.0.11"), RdmColumn::Protocol);
     QCOMPARE(protocol->currentText(), QStringLiteral("sACN"));
     QVERIFY(changemarks::styleIsPending(protocol->styleSheet()));
-    QVERIFY(access().apply()->isEnabled());
-    QVERIFY(access().reset()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
+    QVERIFY(page().reset()->isEnabled());
 }
 
 QStringList TestReorderRig::locating()
@@ -214,7 +215,7 @@ void TestReorderRig::identifyAfterDropGoesToTheRealAddress()
     QCOMPARE(text(table, edited, RdmColumn::Ip), QStringLiteral("2.0.0.11"));
     QVERIFY(changemarks::itemIsPending(item(table, edited, RdmColumn::Ip)));
 
-    access().reorderButton()->click();
+    page().reorderButton()->click();
     moveWithinGroup("2.0.0.10");
     const int moved = rowOfIp(table, "2.0.0.10");
     QCOMPARE(text(table, moved, RdmColumn::Ip), QStringLiteral("2.0.0.11"));
@@ -231,8 +232,8 @@ void TestReorderRig::identifyAfterDropGoesToTheRealAddress()
     QCOMPARE(item(table, moved, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.10"));
 
     // After leaving, the selection still decides, by the real addresses.
-    access().reorderButton()->click();
-    QVERIFY(!access().rearranging());
+    page().reorderButton()->click();
+    QVERIFY(!page().rearranging());
     const int row11 = rowOfIp(table, "2.0.0.11");
     selectRows(table, {row11});
     QTRY_COMPARE_WITH_TIMEOUT(locating(), QStringList{"2.0.0.11"}, 10000);
@@ -254,7 +255,7 @@ void TestReorderRig::applyAfterDropsReachesEachFixtureByUid()
     combo(table, rowOfIp(table, "2.0.0.18"), RdmColumn::Merge)->setCurrentIndex(1);
 
     rig.clearJournal();
-    access().apply()->click();
+    page().apply()->click();
     QMap<QString, QJsonObject> expected = before;
     expected["2.0.0.10"]["portAddress"] = 7;
     expected["2.0.0.15"]["startAddress"] = 300;
@@ -262,7 +263,7 @@ void TestReorderRig::applyAfterDropsReachesEachFixtureByUid()
     expected["2.0.0.18"]["mergeMode"] = "LTP";
     QTRY_COMPARE_WITH_TIMEOUT(fixtureSettings(), expected, 15000);
     // The walk has ended: nothing else arrives later.
-    QTRY_VERIFY_WITH_TIMEOUT(access().rowDevices().size() == 12 && !access().apply()->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page().rowDevices().size() == 12 && !page().apply()->isEnabled(), 5000);
     bool walked = false;
     QTimer::singleShot(18 * 50 + 100, [&walked] { walked = true; });
     QTRY_VERIFY_WITH_TIMEOUT(walked, 10000);
@@ -285,13 +286,13 @@ void TestReorderRig::resetAfterDropsReturnsTheDiscoveredValues()
     if (QTest::currentTestFailed())
         return;
     rig.clearJournal();
-    access().reset()->click();
+    page().reset()->click();
     QCOMPARE(text(table, rowOfIp(table, "2.0.0.10"), RdmColumn::Universe), QStringLiteral("0"));
     QCOMPARE(text(table, rowOfIp(table, "2.0.0.15"), RdmColumn::Address), QStringLiteral("1"));
     QCOMPARE(combo(table, rowOfIp(table, "2.0.0.11"), RdmColumn::Protocol)->currentText(), QStringLiteral("ArtNet"));
     QVERIFY(!rowsnapshot::hasPendingCell(table));
-    QVERIFY(!access().apply()->isEnabled());
-    QVERIFY(!access().reset()->isEnabled());
+    QVERIFY(!page().apply()->isEnabled());
+    QVERIFY(!page().reset()->isEnabled());
     for (int r = 0; r < table->rowCount(); ++r) {
         for (int c = 0; c < rdmColumnCount; ++c) {
             if (QTableWidgetItem* i = table->item(r, c))
@@ -308,9 +309,9 @@ void TestReorderRig::resetAfterDropsReturnsTheDiscoveredValues()
 // Apply sends each to its fixture.
 void TestReorderRig::automaticAddressingAfterReorderIsApplied()
 {
-    access().reorderButton()->click();
+    page().reorderButton()->click();
     moveWithinGroup("2.0.0.10");
-    access().reorderButton()->click();
+    page().reorderButton()->click();
     const QList<int> group = groupOf(table, rowOfIp(table, "2.0.0.10"));
     QCOMPARE(group.size(), 3);
     selectRows(table, group);
@@ -329,7 +330,7 @@ void TestReorderRig::automaticAddressingAfterReorderIsApplied()
     QCOMPARE(expected.size(), 3);
     QVERIFY(expected.value("2.0.0.10") > expected.value("2.0.0.11"));
 
-    access().apply()->click();
+    page().apply()->click();
     // Waited for with the event loop running: the rows go out 50 ms apart.
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QTRY_COMPARE_WITH_TIMEOUT(rig.fixture(it.key()).value("startAddress").toInt(), it.value(), 10000);

@@ -63,6 +63,7 @@ private:
     RigClient rig;
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
     LogLines* trace = nullptr;
@@ -80,7 +81,8 @@ void TestResetFixtureRig::init()
     if (QTest::currentTestFailed())
         return;
     a = MainWindowTestAccess{window};
-    t = a.table();
+    dp = DevicesPageTestAccess{window};
+    t = dp.table();
     QCOMPARE(t->rowCount(), 6);
     answerer->clear();
     trace = new LogLines;
@@ -153,7 +155,7 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
     typeInto(other, RdmColumn::Universe, QStringLiteral("7"));
     answerer->answer(QMessageBox::Ok);
     const int walks = LogLines::count(allRowsProcessed);
-    QTest::mouseClick(a.apply(), Qt::LeftButton);
+    QTest::mouseClick(dp.apply(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walks, 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     settle();
@@ -207,7 +209,7 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
     answerer->clear();
     typeInto(found, RdmColumn::Universe, QStringLiteral("9"));
     const int walksAfter = LogLines::count(allRowsProcessed);
-    QTest::mouseClick(a.apply(), Qt::LeftButton);
+    QTest::mouseClick(dp.apply(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walksAfter, 20000);
     settle();
     QVERIFY(answerer->seen().isEmpty());

@@ -74,6 +74,7 @@ private:
     ModalAnswerer* answerer = nullptr;
     LogLines* trace = nullptr;
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
 };
 
 void TestSelection::init()
@@ -82,7 +83,7 @@ void TestSelection::init()
     openFilledWindow(window, fixtures());
     if (QTest::currentTestFailed())
         return;
-    table = access().table();
+    table = page().table();
     QCOMPARE(table->rowCount(), 7);
     QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
     QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
@@ -216,7 +217,7 @@ void TestSelection::comboPick()
     gestures::pickInPopup(combo(table, row, RdmColumn(column)), entry, byMouse);
     QCOMPARE(selectedRows(table), selected);
     QCOMPARE(comboColumn(table, RdmColumn(column)), combos);
-    QVERIFY(access().apply()->isEnabled());
+    QVERIFY(page().apply()->isEnabled());
 }
 
 void TestSelection::boxClick_data()

@@ -46,6 +46,7 @@ private:
     RigClient rig;
     MainWindow* window = nullptr;
     MainWindowTestAccess a{nullptr};
+    DevicesPageTestAccess dp;
     QTableWidget* t = nullptr;
     ModalAnswerer* answerer = nullptr;
     LogLines* trace = nullptr;
@@ -66,7 +67,8 @@ void TestSelectionRig::init()
     if (QTest::currentTestFailed())
         return;
     a = MainWindowTestAccess{window};
-    t = a.table();
+    dp = DevicesPageTestAccess{window};
+    t = dp.table();
     QCOMPARE(windowrig::deviceRows(t), 12);
     // The rows' 200 ms re-runs have passed (2.0.0.13 has its control channel on).
     QTRY_COMPARE(combo(t, row("2.0.0.13"), RdmColumn::Personalities)->currentText(), QStringLiteral("Pixel (41)"));
@@ -89,7 +91,7 @@ void TestSelectionRig::cleanup()
 void TestSelectionRig::applyByClick()
 {
     const int before = LogLines::count(allRowsProcessed);
-    gestures::clickButton(a.apply());
+    gestures::clickButton(dp.apply());
     QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
     QVERIFY(windowrig::syncJournal(rig));
 }
@@ -151,7 +153,7 @@ void TestSelectionRig::selectionAfterApplyAndReset()
         before.insert(ip, rig.fixture(ip));
     gestures::clickRows(t, rows(chosen));
     gestures::pickInPopup(combo(t, row("2.0.0.11"), RdmColumn::Merge), 1, false);
-    gestures::clickButton(a.reset());
+    gestures::clickButton(dp.reset());
     QCOMPARE(selectedRows(t), rows(chosen));
     gestures::pickInPopup(combo(t, row("2.0.0.14"), RdmColumn::Merge), 1, false);
     applyByClick();

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "devices-page-access.h"
 #include "main-window-access.h"
 #include "rdm-columns.h"
 

@@ -67,6 +67,7 @@ private:
     // Fills the firmware table with one fixture through a detection run.
     void detectOne();
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
     FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
 
     MainWindow* window = nullptr;
@@ -89,7 +90,7 @@ void TestFirmwareControls::init()
     openFilledWindow(window, fixtures());
     if (QTest::currentTestFailed())
         return;
-    access().showInfo() = false;
+    page().showInfo() = false;
     window->setFilePath(writeAlf(QStringLiteral("fw.alf")));
     QCOMPARE(rdmControls(), QStringLiteral("111"));
 }
@@ -207,13 +208,13 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    clickTab(tabs, 0);
-                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-                   QVERIFY(access().rearranging());
-                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-                   QVERIFY(!access().rearranging());
+                   QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+                   QVERIFY(page().rearranging());
+                   QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+                   QVERIFY(!page().rearranging());
                    seen << rdmControls();
-                   QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-                   QVERIFY(access().rearranging());
+                   QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+                   QVERIFY(page().rearranging());
                    standIn.release(QStringLiteral("end"));
                });
     button("discoverFixturesButton")->click();
@@ -222,8 +223,8 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     // The run ended on the RDM tab: RDM traffic is back, identify with it.
     QVERIFY(access().rdmEnabled());
     QCOMPARE(rdmControls(), QStringLiteral("001"));
-    QTest::mouseClick(access().reorderButton(), Qt::LeftButton);
-    QVERIFY(!access().rearranging());
+    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
+    QVERIFY(!page().rearranging());
     QCOMPARE(rdmControls(), QStringLiteral("111"));
 }
 

@@ -57,6 +57,7 @@ private:
         return enabled;
     }
     MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
     FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
 
     MainWindow* window = nullptr;
@@ -80,7 +81,7 @@ void TestReorderFirmware::init()
     openFilledWindow(window, fixtures());
     if (QTest::currentTestFailed())
         return;
-    access().showInfo() = false;
+    page().showInfo() = false;
     window->setFilePath(writeAlf(QStringLiteral("fw.alf")));
 }
 
@@ -101,10 +102,10 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
     StepsWhileRunning steps;
     steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
-                   access().reorderButton()->click();
-                   QVERIFY(access().rearranging());
-                   access().reorderButton()->click();
-                   QVERIFY(!access().rearranging());
+                   page().reorderButton()->click();
+                   QVERIFY(page().rearranging());
+                   page().reorderButton()->click();
+                   QVERIFY(!page().rearranging());
                    afterLeaving = firmwareControlsEnabled();
                    tabEnabled = access().tabBar()->isTabEnabled(1);
                    standIn.release(QStringLiteral("end"));
@@ -126,18 +127,18 @@ void TestReorderFirmware::childEndingKeepsReorderLocks()
     StepsWhileRunning steps;
     steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
-                   access().reorderButton()->click();
+                   page().reorderButton()->click();
                    standIn.release(QStringLiteral("end"));
                });
     qobject_cast<QPushButton*>(widget("discoverFixturesButton"))->click();
     QVERIFY(steps.allDone());
     QVERIFY(!firmware().firmwareChildRunning());
-    QVERIFY(access().rearranging());
-    for (const auto& [name, control] : access().lockedControls())
+    QVERIFY(page().rearranging());
+    for (const auto& [name, control] : lockedControls(window))
         QVERIFY2(!control->isEnabled(), qPrintable(name));
     QVERIFY(!access().tabBar()->isTabEnabled(1));
 
-    access().reorderButton()->click();
+    page().reorderButton()->click();
     for (const char* name : {"nicComboBox", "refreshButton", "firmwarePathEdit", "browseButton",
                              "discoverFixturesButton", "rdmToggleButton", "discoverRdmButton"})
         QVERIFY2(widget(name)->isEnabled(), name);

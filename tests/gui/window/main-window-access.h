@@ -9,15 +9,14 @@
 #include <QTabBar>
 #include <QUdpSocket>
 
-#include "draggable-table-widget.h"
 #include "firmware-page.h"
 #include "main-window.h"
-#include "max-length-delegate.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
 
-// The window's private state, for the window tests of this folder. It holds a
-// pointer so that a fixture can keep one as a member and rebind it per test.
+// The shell's private state, for the window tests. It holds a pointer so that
+// a fixture can keep one as a member and rebind it per test. The devices
+// page's own state is reached through DevicesPageTestAccess.
 struct MainWindowTestAccess {
     MainWindowTestAccess(MainWindow* window) : w(window) {}
     explicit MainWindowTestAccess(MainWindow& window) : w(&window) {}
@@ -31,27 +30,12 @@ struct MainWindowTestAccess {
     QPushButton* discoverRdmButton() const { return w->discoverRdmButton; }
     QPushButton* identifyButton() const { return w->identifyButton; }
     QPushButton* rdmToggleButton() const { return w->rdmToggleButton; }
-    QPushButton* reorderButton() const { return w->reorderButton; }
-    QPushButton* apply() const { return w->applyButton; }
-    QPushButton* reset() const { return w->resetButton; }
     QPushButton* loggingButton() const { return w->loggingButton; }
-    QLabel* remainingCharsLabel() const { return w->remainingCharsLabel; }
     QLabel* logoLabel() const { return w->logoLabel; }
     QLabel* titleLabel() const { return w->titleLabel; }
-    MaxLengthDelegate* nameLengthDelegate() const { return w->nameLengthDelegate; }
-    DraggableTableWidget* table() const { return w->deviceTable; }
     RdmDiscovery* discovery() const { return w->rdmDiscovery; }
     RdmIdentify* identify() const { return w->rdmIdentify; }
     FirmwarePage* firmwarePage() const { return w->firmwarePage; }
-    // Everything that reorder mode switches off, besides tab 1, by name.
-    QList<QPair<QString, QWidget*>> lockedControls() const
-    {
-        QList<QPair<QString, QWidget*>> controls;
-        for (const char* name : {"nicComboBox", "refreshButton", "firmwarePathEdit", "browseButton", "rdmToggleButton",
-                                 "discoverRdmButton", "resetButton", "applyButton"})
-            controls.append({QString::fromLatin1(name), w->findChild<QWidget*>(QString::fromLatin1(name))});
-        return controls;
-    }
 
     // State.
     bool& stopRequested() const { return w->stopRequested; }
@@ -67,15 +51,8 @@ struct MainWindowTestAccess {
     bool& discardDiscoveryResult() const { return w->discardDiscoveryResult; }
     QString& discoveryNicText() const { return w->discoveryNicText; }
     QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
-    QMap<QPair<int, int>, QVariant>& baseline() const { return w->discoveredValues; }
-    QMap<int, DeviceInfo>& rowDevices() const { return w->rowDevices; }
-    QMap<QString, QMap<int, QVariant>>& snapshot() const { return w->savedRowState; }
-    bool& showInfo() const { return w->showRearrangeInfoDialog; }
-    bool& rearranging() const { return w->rearrangeModeActive; }
 
     // The window's own steps.
-    void updatePersonalityComboForRow(int row) const { w->updatePersonalityComboForRow(row); }
-    void updateRowHeaders() const { w->updateRowHeaders(); }
     // What the firmware tab's "Discover Fixtures" does to RDM traffic.
     void toggleRdmArtPoll() const { w->toggleRdmArtPoll(); }
     // The lock table applied again from the shell's state, as any change of it does.

@@ -19,6 +19,7 @@
 #include "main-window.h"
 #include "app-seams.h"
 #include "device-info.h"
+#include "devices-page-access.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
 #include "rdm-eventlog.h"
@@ -78,7 +79,8 @@ private:
         if (!w)
             return;
         MainWindowTestAccess a{w};
-        QTableWidget* t = a.table();
+        DevicesPageTestAccess dp{w};
+        QTableWidget* t = dp.table();
         // The first discovery has shown the five fixtures under their heading.
         if (a.discoveryRunning() || t->rowCount() != 6)
             return;

@@ -11,6 +11,7 @@
 
 #include "custom-header-view.h"
 #include "numeric-delegate.h"
+#include "devices-page-access.h"
 #include "firmware-page-access.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
@@ -78,6 +79,7 @@ void TestMainWindow::emptyStoreWindow()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("Lumivex Rigwright 1.6.3"));
     QVERIFY(!w.windowIcon().isNull());
     QCOMPARE(w.size(), QSize(850, 700));
@@ -108,10 +110,10 @@ void TestMainWindow::emptyStoreWindow()
     QCOMPARE(a.pageStack()->currentIndex(), 0);
     QCOMPARE(a.pageStack()->widget(0)->objectName(), QStringLiteral("rdmPage"));
     QCOMPARE(a.pageStack()->widget(1)->objectName(), QStringLiteral("firmwarePage"));
-    QVERIFY(a.pageStack()->widget(0)->isAncestorOf(a.table()));
+    QVERIFY(a.pageStack()->widget(0)->isAncestorOf(dp.table()));
 
-    QVERIFY(a.remainingCharsLabel()->isHidden());
-    QCOMPARE(a.remainingCharsLabel()->text(), QStringLiteral("Remaining characters: 63"));
+    QVERIFY(dp.remainingCharsLabel()->isHidden());
+    QCOMPARE(dp.remainingCharsLabel()->text(), QStringLiteral("Remaining characters: 63"));
 
     // Nothing of the window floats outside its own tree.
     for (QWidget* widget : w.findChildren<QWidget*>())
@@ -122,6 +124,7 @@ void TestMainWindow::emptyStoreButtons()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     struct Expect {
         QPushButton* button;
         const char* text;
@@ -130,19 +133,19 @@ void TestMainWindow::emptyStoreButtons()
     const QList<Expect> expected{
         {a.refreshButton(), "Refresh", true},
         {a.loggingButton(), "Logging", true},
-        {a.reorderButton(), "Reorder Devices", false},
+        {dp.reorderButton(), "Reorder Devices", false},
         {a.rdmToggleButton(), "RDM: ON", true},
         {a.identifyButton(), "", true},
         {a.discoverRdmButton(), "Discover RDM Devices", true},
-        {a.reset(), "Reset Changes", false},
-        {a.apply(), "Apply Changes", false},
+        {dp.reset(), "Reset Changes", false},
+        {dp.apply(), "Apply Changes", false},
     };
     for (const Expect& e : expected) {
         QCOMPARE(e.button->text(), QString::fromUtf8(e.text));
         QVERIFY2(e.button->isEnabled() == e.enabled, e.text);
     }
-    QCOMPARE(a.reorderButton()->size(), QSize(200, 40));
-    QCOMPARE(a.reorderButton()->minimumSize(), a.reorderButton()->maximumSize());
+    QCOMPARE(dp.reorderButton()->size(), QSize(200, 40));
+    QCOMPARE(dp.reorderButton()->minimumSize(), dp.reorderButton()->maximumSize());
     QCOMPARE(a.rdmToggleButton()->size(), QSize(120, 40));
     QCOMPARE(a.rdmToggleButton()->minimumSize(), a.rdmToggleButton()->maximumSize());
     QCOMPARE(a.identifyButton()->size(), QSize(40, 40));
@@ -157,7 +160,8 @@ void TestMainWindow::deviceTableSetUp()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
-    QTableWidget* t = a.table();
+    DevicesPageTestAccess dp(w);
+    QTableWidget* t = dp.table();
     QCOMPARE(t->columnCount(), 16);
     QCOMPARE(t->rowCount(), 0);
     for (int c = 0; c < 16; ++c) {
@@ -170,8 +174,8 @@ void TestMainWindow::deviceTableSetUp()
     QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(t->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
     QVERIFY(dynamic_cast<NumericDelegate*>(t->itemDelegateForColumn(col(RdmColumn::Universe))));
-    QCOMPARE(t->itemDelegateForColumn(col(RdmColumn::Name)), a.nameLengthDelegate());
-    QCOMPARE(a.nameLengthDelegate()->parent(), &w);
+    QCOMPARE(t->itemDelegateForColumn(col(RdmColumn::Name)), dp.nameLengthDelegate());
+    QCOMPARE(dp.nameLengthDelegate()->parent(), dp.page());
 
     // The other columns take the header's hint as it is while the table is
     // built, before the window's style sheet reaches it: that of a table of
@@ -249,6 +253,7 @@ void TestMainWindow::initialMembers()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     QCOMPARE(a.stopRequested(), false);
     QCOMPARE(a.discoveryRunning(), false);
     QVERIFY(!a.discoveryClock().isValid());
@@ -259,12 +264,12 @@ void TestMainWindow::initialMembers()
     QCOMPARE(firmware.uploadFailed(), false);
     QCOMPARE(firmware.firmwareChildRunning(), false);
     QCOMPARE(a.lockState().utilityRunning, false);
-    QCOMPARE(a.rearranging(), false);
-    QCOMPARE(a.showInfo(), true);
+    QCOMPARE(dp.rearranging(), false);
+    QCOMPARE(dp.showInfo(), true);
     QCOMPARE(firmware.lastDirectory(), QString());
     QVERIFY(a.cache().isEmpty());
-    QVERIFY(a.baseline().isEmpty());
-    QVERIFY(a.rowDevices().isEmpty());
+    QVERIFY(dp.baseline().isEmpty());
+    QVERIFY(dp.rowDevices().isEmpty());
     QCOMPARE(a.discovery()->parent(), &w);
     QCOMPARE(a.identify()->parent(), &w);
     // The engine's socket is first opened by the first discovery, once the event loop runs.
@@ -281,7 +286,8 @@ void TestMainWindow::storedSettingsRead()
     }
     MainWindow w;
     MainWindowTestAccess a(w);
-    QCOMPARE(a.showInfo(), false);
+    DevicesPageTestAccess dp(w);
+    QCOMPARE(dp.showInfo(), false);
     QCOMPARE(FirmwarePageTestAccess(a.firmwarePage()).lastDirectory(), QStringLiteral("/data/firmware"));
     QCOMPARE(a.loggingButton()->text(), QStringLiteral("Exit Logging"));
 }
@@ -290,15 +296,16 @@ void TestMainWindow::closingStoresWidthsAndGeometry()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int c : visibleColumns)
-        a.table()->setColumnWidth(c, 50 + c);
+        dp.table()->setColumnWidth(c, 50 + c);
     w.resize(910, 730);
     w.move(120, 130);
     QList<int> widths;
     for (int c = 0; c < 16; ++c)
-        widths << a.table()->columnWidth(c);
+        widths << dp.table()->columnWidth(c);
     QVERIFY(w.close());
 
     QSettings s = store();
@@ -319,24 +326,26 @@ void TestMainWindow::nextWindowRestores()
     {
         MainWindow w;
         MainWindowTestAccess a(w);
+        DevicesPageTestAccess dp(w);
         for (int c : visibleColumns)
-            a.table()->setColumnWidth(c, 60 + 2 * c);
+            dp.table()->setColumnWidth(c, 60 + 2 * c);
         w.resize(880, 690);
         w.move(140, 150);
         QVERIFY(w.close());
     }
     MainWindow again;
     MainWindowTestAccess a(again);
+    DevicesPageTestAccess dp(again);
     QCOMPARE(again.size(), QSize(880, 690));
     QCOMPARE(again.pos(), QPoint(140, 150));
-    QCOMPARE(a.table()->columnWidth(0), 60);
+    QCOMPARE(dp.table()->columnWidth(0), 60);
     for (int c : visibleColumns) {
         if (c != stretchedColumn)
-            QCOMPARE(a.table()->columnWidth(c), 60 + 2 * c);
+            QCOMPARE(dp.table()->columnWidth(c), 60 + 2 * c);
     }
     for (int c = 0; c < 16; ++c) {
         if (!visibleColumns.contains(c))
-            QVERIFY(a.table()->isColumnHidden(c));
+            QVERIFY(dp.table()->isColumnHidden(c));
     }
 }
 
@@ -376,9 +385,10 @@ void TestMainWindow::unreadableSettingsGiveDefaults()
     store().setValue(key, stored);
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     QCOMPARE(w.size(), size);
     QCOMPARE(w.pos(), pos);
-    QCOMPARE(a.table()->columnWidth(0), column0);
+    QCOMPARE(dp.table()->columnWidth(0), column0);
 }
 
 void TestMainWindow::progressReportSetsButtonText()
@@ -393,14 +403,15 @@ void TestMainWindow::remainingCharactersLabel()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     w.show();
-    MaxLengthDelegate* d = a.nameLengthDelegate();
+    MaxLengthDelegate* d = dp.nameLengthDelegate();
     emit d->editingStarted();
-    QVERIFY(a.remainingCharsLabel()->isVisible());
+    QVERIFY(dp.remainingCharsLabel()->isVisible());
     emit d->remainingCharactersChanged(41);
-    QCOMPARE(a.remainingCharsLabel()->text(), QStringLiteral("Remaining characters: 41"));
+    QCOMPARE(dp.remainingCharsLabel()->text(), QStringLiteral("Remaining characters: 41"));
     emit d->editingFinished();
-    QVERIFY(a.remainingCharsLabel()->isHidden());
+    QVERIFY(dp.remainingCharsLabel()->isHidden());
 }
 
 void TestMainWindow::setFilePathReadsOnlyNewText()

@@ -124,6 +124,7 @@ void TestMainWindowNetworkRig::firstDiscoveryFromPreselectedEntry()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     QComboBox* nics = a.nics();
     QCOMPARE(nics->count(), 2);
     QCOMPARE(nics->itemText(0), Pc);
@@ -149,8 +150,8 @@ void TestMainWindowNetworkRig::firstDiscoveryFromPreselectedEntry()
     QVERIFY(waitIdle(a));
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
     QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures);
-    QCOMPARE(deviceRows(a.table()), 5);
-    QVERIFY(a.reorderButton()->isEnabled());
+    QCOMPARE(deviceRows(dp.table()), 5);
+    QVERIFY(dp.reorderButton()->isEnabled());
 }
 
 void TestMainWindowNetworkRig::switchingEntriesFollowsInterfaceAndCache()
@@ -158,21 +159,22 @@ void TestMainWindowNetworkRig::switchingEntriesFollowsInterfaceAndCache()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
-    QCOMPARE(deviceRows(a.table()), 5);
+    DevicesPageTestAccess dp(*w);
+    QCOMPARE(deviceRows(dp.table()), 5);
     const int boxes = int(answerer.seen().size());
     rig.clearJournal();
 
     a.nics()->setCurrentIndex(1);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("lo"));
-    QCOMPARE(a.table()->rowCount(), 0);
-    QVERIFY(!a.reorderButton()->isEnabled());
+    QCOMPARE(dp.table()->rowCount(), 0);
+    QVERIFY(!dp.reorderButton()->isEnabled());
     QVERIFY(!a.cache().contains(Loopback));
 
     a.nics()->setCurrentIndex(0);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("pc0"));
-    QCOMPARE(deviceRows(a.table()), 5);
-    QVERIFY(rowOfIp(a.table(), QStringLiteral("2.0.0.12")) >= 0);
-    QVERIFY(a.reorderButton()->isEnabled());
+    QCOMPARE(deviceRows(dp.table()), 5);
+    QVERIFY(rowOfIp(dp.table(), QStringLiteral("2.0.0.12")) >= 0);
+    QVERIFY(dp.reorderButton()->isEnabled());
     QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures);
 
     // Showing a cached list sends nothing, starts nothing and warns of nothing.
@@ -188,19 +190,20 @@ void TestMainWindowNetworkRig::refreshShowsCacheOfCurrentEntry()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
+    DevicesPageTestAccess dp(*w);
     a.nics()->setCurrentIndex(1);
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
 
     a.refreshButton()->click();
     QCOMPARE(a.nics()->count(), 2);
     QCOMPARE(a.nics()->currentText(), Pc);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("pc0"));
-    QCOMPARE(deviceRows(a.table()), 5);
+    QCOMPARE(deviceRows(dp.table()), 5);
 
     // With the same entry current before and after, the list is shown again.
     a.refreshButton()->click();
     QCOMPARE(a.nics()->currentText(), Pc);
-    QCOMPARE(deviceRows(a.table()), 5);
+    QCOMPARE(deviceRows(dp.table()), 5);
     QVERIFY(!a.discoveryRunning());
 }
 
@@ -209,26 +212,27 @@ void TestMainWindowNetworkRig::stopEmptiesTableKeepsCache()
     const auto w = windowStuckAtLastFixture();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
+    DevicesPageTestAccess dp(*w);
     QVERIFY(a.discoveryRunning());
 
     a.discoverRdmButton()->click();
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
     QVERIFY(!a.discoveryRunning());
     QVERIFY(a.stopRequested());
-    QCOMPARE(a.table()->rowCount(), 0);
-    QVERIFY(a.baseline().isEmpty());
-    QVERIFY(a.rowDevices().isEmpty());
-    QVERIFY(!a.reorderButton()->isEnabled());
+    QCOMPARE(dp.table()->rowCount(), 0);
+    QVERIFY(dp.baseline().isEmpty());
+    QVERIFY(dp.rowDevices().isEmpty());
+    QVERIFY(!dp.reorderButton()->isEnabled());
     // The four fixtures read in full are kept; the fifth had no model yet.
     QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures.mid(0, 4));
     // A stop is no interference.
     QVERIFY(answerer.seen().isEmpty());
 
     a.nics()->setCurrentIndex(1);
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     a.nics()->setCurrentIndex(0);
-    QCOMPARE(deviceRows(a.table()), 4);
-    QCOMPARE(rowOfIp(a.table(), QStringLiteral("2.0.0.14")), -1);
+    QCOMPARE(deviceRows(dp.table()), 4);
+    QCOMPARE(rowOfIp(dp.table(), QStringLiteral("2.0.0.14")), -1);
 }
 
 void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
@@ -236,6 +240,7 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
     auto w = windowStuckAtLastFixture();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
+    DevicesPageTestAccess dp(*w);
     a.discoverRdmButton()->click();
     QVERIFY(!a.discoveryRunning());
 
@@ -250,9 +255,9 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
 
     // Back on the fixtures' entry, a new discovery waits at the fifth fixture again.
     a.nics()->setCurrentIndex(0);
-    QCOMPARE(deviceRows(a.table()), 4);
+    QCOMPARE(deviceRows(dp.table()), 4);
     a.discoverRdmButton()->click();
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     QCOMPARE(a.discoveryNicText(), Pc);
     QTRY_COMPARE_WITH_TIMEOUT(a.discoverRdmButton()->text(), QStringLiteral("Stop Discovery 5/5"), 20000);
     const int boxes = int(answerer.seen().size());
@@ -260,7 +265,7 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
     // Choosing the other entry shows its cached list and leaves the running discovery be.
     a.nics()->setCurrentIndex(1);
     QCOMPARE(a.discovery()->interfaceName, QStringLiteral("lo"));
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     QVERIFY(a.discoveryRunning());
     QCOMPARE(a.discoverRdmButton()->text(), QStringLiteral("Stop Discovery 5/5"));
     QCOMPARE(int(answerer.seen().size()), boxes);
@@ -270,12 +275,12 @@ void TestMainWindowNetworkRig::discoveryBelongsToItsEntry()
     QVERIFY(waitIdle(a));
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
     QCOMPARE(a.nics()->currentText(), Loopback);
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures);
     QVERIFY(a.cache().value(Loopback).isEmpty());
 
     a.nics()->setCurrentIndex(0);
-    QCOMPARE(deviceRows(a.table()), 5);
+    QCOMPARE(deviceRows(dp.table()), 5);
 
     // The next click starts a discovery; it does not stop one.
     rig.clearJournal();
@@ -291,6 +296,7 @@ void TestMainWindowNetworkRig::stopLeavesAnotherEntrysList()
     const auto w = windowStuckAtLastFixture();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
+    DevicesPageTestAccess dp(*w);
     // A list filed under the loopback entry earlier (the fixtures of a run on another network).
     QList<DeviceInfo> elsewhere;
     for (int i = 1; i <= 3; ++i) {
@@ -305,16 +311,16 @@ void TestMainWindowNetworkRig::stopLeavesAnotherEntrysList()
     }
     a.cache().insert(Loopback, elsewhere);
     a.nics()->setCurrentIndex(1);
-    QCOMPARE(deviceRows(a.table()), 3);
+    QCOMPARE(deviceRows(dp.table()), 3);
     QVERIFY(a.discoveryRunning());
 
     // Stopping the discovery of the other entry files its result there and leaves this list shown.
     a.discoverRdmButton()->click();
     QVERIFY(!a.discoveryRunning());
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
-    QCOMPARE(deviceRows(a.table()), 3);
-    QVERIFY(rowOfIp(a.table(), QStringLiteral("10.0.0.2")) >= 0);
-    QVERIFY(a.reorderButton()->isEnabled());
+    QCOMPARE(deviceRows(dp.table()), 3);
+    QVERIFY(rowOfIp(dp.table(), QStringLiteral("10.0.0.2")) >= 0);
+    QVERIFY(dp.reorderButton()->isEnabled());
     QCOMPARE(cachedIps(a.cache().value(Pc)), Fixtures.mid(0, 4));
     QCOMPARE(a.cache().value(Loopback).size(), 3);
 }
@@ -324,6 +330,7 @@ void TestMainWindowNetworkRig::rdmOffDuringDiscoveryStopsIt()
     const auto w = windowStuckAtLastFixture();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
+    DevicesPageTestAccess dp(*w);
     QVERIFY(a.boundDiscoverySocket(Pc));
     QVERIFY(!artNetPortFree(Pc));
 
@@ -333,7 +340,7 @@ void TestMainWindowNetworkRig::rdmOffDuringDiscoveryStopsIt()
     QCOMPARE(a.discoverRdmButton()->text(), Discover);
     QVERIFY(!a.discardDiscoveryResult());
     QVERIFY(!a.cache().contains(Pc));
-    QCOMPARE(a.table()->rowCount(), 0);
+    QCOMPARE(dp.table()->rowCount(), 0);
     QVERIFY(answerer.seen().isEmpty());
     QVERIFY(!a.boundDiscoverySocket(Pc));
     QVERIFY(artNetPortFree(Pc));
@@ -381,6 +388,7 @@ void TestMainWindowNetworkRig::discoverWhileRdmOffSwitchesItOn()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
+    DevicesPageTestAccess dp(*w);
     a.rdmToggleButton()->click();
     QVERIFY(!a.rdmEnabled());
 
@@ -390,7 +398,7 @@ void TestMainWindowNetworkRig::discoverWhileRdmOffSwitchesItOn()
     QVERIFY(a.identifyButton()->isEnabled());
     QVERIFY(a.discoveryRunning());
     QVERIFY(waitIdle(a));
-    QCOMPARE(deviceRows(a.table()), 5);
+    QCOMPARE(deviceRows(dp.table()), 5);
 }
 
 void TestMainWindowNetworkRig::tabMemory_data()
@@ -450,7 +458,8 @@ void TestMainWindowNetworkRig::identifyFollowsSelection()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
-    QTableWidget* t = a.table();
+    DevicesPageTestAccess dp(*w);
+    QTableWidget* t = dp.table();
     QCOMPARE(deviceRows(t), 5);
     QVERIFY(rig.setState("*", QJsonObject{{"locate", true}}));
     selectRows(t, {"2.0.0.10", "2.0.0.12"});
@@ -509,7 +518,8 @@ void TestMainWindowNetworkRig::rdmOffSwitchesIdentifyOff()
     const auto w = idleWindow();
     QVERIFY(w);
     MainWindowTestAccess a(*w);
-    QTableWidget* t = a.table();
+    DevicesPageTestAccess dp(*w);
+    QTableWidget* t = dp.table();
     selectRows(t, {"2.0.0.13"});
     rig.clearJournal();
     a.identifyButton()->click();

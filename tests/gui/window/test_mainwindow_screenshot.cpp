@@ -45,16 +45,17 @@ void TestMainWindowScreenshot::bothTabs()
 {
     MainWindow w;
     MainWindowTestAccess a(w);
+    DevicesPageTestAccess dp(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(QTest::qWaitFor([&a] { return a.discoveryClock().isValid(); }, 10000));
     QVERIFY(waitIdle(a));
-    QVERIFY(deviceRows(a.table()) > 0);
+    QVERIFY(deviceRows(dp.table()) > 0);
     // Two rows selected, as a user would have them.
     for (const char* ip : {"2.0.0.11", "2.0.0.15"}) {
-        const int row = rowOfIp(a.table(), QString::fromLatin1(ip));
+        const int row = rowOfIp(dp.table(), QString::fromLatin1(ip));
         if (row >= 0)
-            a.table()->selectRow(row);
+            dp.table()->selectRow(row);
     }
     QVERIFY(save(w, QStringLiteral("mainwindow-rdm-devices.png")));
 

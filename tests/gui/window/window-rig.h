@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "devices-page-access.h"
 #include "main-window-access.h"
 #include "device-info.h"
 #include "rig-client.h"

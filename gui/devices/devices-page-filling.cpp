@@ -1,26 +1,23 @@
-#include "main-window.h"
+#include "devices-page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidgetItem>
 #include <QTimer>
 
-#include "draggable-table-widget.h"
-#include "name-item-delegate.h"
 #include "change-marks.h"
 #include "device-rows.h"
+#include "draggable-table-widget.h"
+#include "name-item-delegate.h"
 #include "rdm-columns.h"
 #include "rdm-table-roles.h"
+#include "table-cells.h"
 
-// Filling the device table from a result, its row handlers and row headers.
-// Texts in this file are the window's own, word for word.
+// Filling the device table from a list, its row handlers and row headers.
 
 namespace {
-constexpr int interferenceWindowMs = 500;
 constexpr int controlChannelRerunMs = 200;
 constexpr int nameLimit = 63;
 constexpr int nameIndent = 15;
@@ -31,65 +28,15 @@ QTableWidgetItem* readOnlyItem(const QString& text)
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
 }
-
-// A widget shown without a size of its own is first sized to its size hint,
-// and a combo box measures every entry for it; the hint is thrown away again
-// on the first show and the table sets the cell's geometry at its next layout.
-// Giving the widget the cell's size first spares that measuring.
-void placeCellWidget(QTableWidget* table, int row, int column, QWidget* widget)
-{
-    widget->resize(table->columnWidth(column), table->rowHeight(row));
-    table->setCellWidget(row, column, widget);
-}
 } // namespace
 
-void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
-{
-    // The discovery has ended, whether or not its list is shown.
-    discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
-    discoveryRunning = false;
-    if (discardDiscoveryResult) {
-        discardDiscoveryResult = false;
-        return;
-    }
-
-    // Filed under the entry the discovery ran on, even when another is current now.
-    const QString entry = discoveryNicText;
-    const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
-    devicesByNic.insert(entry, filtered);
-    // A fixture reset to its defaults that answered is where its record says again.
-    for (const DeviceInfo& d : filtered)
-        resetFixtures.remove(d.uid);
-    if (entry != nicComboBox->currentText())
-        return;
-
-    warnIfInterfered(filtered);
-    // The box's event loop may have let the entry change meanwhile.
-    if (entry == nicComboBox->currentText())
-        showDevices(filtered);
-}
-
-void MainWindow::warnIfInterfered(const QList<DeviceInfo>& shown)
-{
-    // Nothing to warn about for an empty network: replies only count for the
-    // request they answer, so an early end without fixtures says nothing about
-    // other controllers.
-    if (stopRequested || shown.isEmpty() || !discoveryClock.isValid()
-        || discoveryClock.elapsed() >= interferenceWindowMs)
-        return;
-    QMessageBox::warning(
-        this, QStringLiteral("Network Interference"),
-        QStringLiteral("Please check if there are other RDM Controllers / Consoles currently running on the same network"),
-        QMessageBox::Ok, QMessageBox::NoButton);
-}
-
-void MainWindow::showDevices(QList<DeviceInfo> devices)
+QList<DeviceInfo> DevicesPage::showDevices(QList<DeviceInfo> devices)
 {
     // Reorder mode's snapshot would not know the new rows.
     if (rearrangeModeActive)
         onRearrangeButtonClicked();
 
-    // The delegate replaced stays a child of the window.
+    // The delegate replaced stays a child of the page.
     deviceTable->setItemDelegateForColumn(col(RdmColumn::Name), new NameItemDelegate(nameLimit, nameIndent, this));
 
     deviceTable->blockSignals(true);
@@ -103,7 +50,7 @@ void MainWindow::showDevices(QList<DeviceInfo> devices)
     deviceTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         if (rows.at(r).subheader)
-            addSubheaderRow(r, rows.at(r).title);
+            tablecells::putSubheaderRow(deviceTable, r, rows.at(r).title);
         else
             addDeviceRow(r, rows.at(r).device);
     }
@@ -114,31 +61,17 @@ void MainWindow::showDevices(QList<DeviceInfo> devices)
         deviceTable->resizeColumnToContents(c);
 
     // Made once, by the first filling: every item change reaches the handler once.
-    connect(deviceTable, &QTableWidget::itemChanged, this, &MainWindow::onRdmTableItemChanged, Qt::UniqueConnection);
+    connect(deviceTable, &QTableWidget::itemChanged, this, &DevicesPage::onRdmTableItemChanged, Qt::UniqueConnection);
 
-    devicesByNic.insert(nicComboBox->currentText(), filtered);
+    shownRecords = filtered;
 
     reorderButton->setEnabled(deviceTable->rowCount() > 0 && applyWalksRunning == 0);
     applyButton->setEnabled(false);
     resetButton->setEnabled(false);
+    return filtered;
 }
 
-void MainWindow::addSubheaderRow(int row, const QString& title)
-{
-    for (int c = 0; c < deviceTable->columnCount(); ++c) {
-        auto* item = new QTableWidgetItem(c == 0 ? title : QString());
-        item->setData(Qt::UserRole, true);
-        item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEditable));
-        if (c == 0) {
-            QFont font = item->font();
-            font.setWeight(QFont::Bold);
-            item->setFont(font);
-        }
-        deviceTable->setItem(row, c, item);
-    }
-}
-
-void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
+void DevicesPage::addDeviceRow(int row, const DeviceInfo& device)
 {
     const devicerows::DeviceRowCells cells = devicerows::deviceRowCells(device);
 
@@ -166,13 +99,8 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
     // moving them there afterwards polishes each one again, which took most of
     // the time of filling a large table.
     auto addCombo = [this, row](RdmColumn column, const QStringList& entries, int current) {
-        auto* combo = new QComboBox(deviceTable->viewport());
-        {
-            const QSignalBlocker comboBlocker(combo);
-            combo->addItems(entries);
-            combo->setCurrentIndex(current);
-        }
-        placeCellWidget(deviceTable, row, col(column), combo);
+        QComboBox* combo = tablecells::newComboCell(deviceTable, row, col(column), entries, current, true);
+        deviceTable->setCellWidget(row, col(column), combo);
         connectComboHandler(combo, row, col(column));
     };
     addCombo(RdmColumn::Protocol, devicerows::protocolEntries(), cells.protocolIndex);
@@ -183,7 +111,8 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
     auto* box = new QCheckBox(deviceTable->viewport());
     box->setChecked(cells.controlChannel);
     changemarks::markCheckBox(box, ChangeMark::Plain);
-    placeCellWidget(deviceTable, row, col(RdmColumn::CtrlChannel), box);
+    tablecells::sizeToCell(deviceTable, row, col(RdmColumn::CtrlChannel), box);
+    deviceTable->setCellWidget(row, col(RdmColumn::CtrlChannel), box);
     // Once the row has settled, its personality list is shown for the box's state.
     QTimer::singleShot(controlChannelRerunMs, this, [this, row, guard = QPointer<QCheckBox>(box)] {
         // A table emptied or filled again meanwhile holds other widgets, or none.
@@ -196,7 +125,7 @@ void MainWindow::addDeviceRow(int row, const DeviceInfo& device)
     rowDevices.insert(row, device);
 }
 
-void MainWindow::connectComboHandler(QComboBox* combo, int row, int column)
+void DevicesPage::connectComboHandler(QComboBox* combo, int row, int column)
 {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, row, column](int index) {
         const QString text = combo->currentText();
@@ -208,7 +137,7 @@ void MainWindow::connectComboHandler(QComboBox* combo, int row, int column)
     });
 }
 
-void MainWindow::connectControlChannelHandler(QCheckBox* box, int row)
+void DevicesPage::connectControlChannelHandler(QCheckBox* box, int row)
 {
     connect(box, &QAbstractButton::toggled, this, [this, box, row](bool checked) {
         controlChannelChanged(box, row, checked);
@@ -216,7 +145,7 @@ void MainWindow::connectControlChannelHandler(QCheckBox* box, int row)
     });
 }
 
-void MainWindow::controlChannelChanged(QCheckBox* box, int row, bool checked)
+void DevicesPage::controlChannelChanged(QCheckBox* box, int row, bool checked)
 {
     const ChangeMark mark = changemarks::markAgainst(devicerows::checkBoxValue(checked),
                                                      discoveredValues.value({row, col(RdmColumn::CtrlChannel)}));
@@ -226,13 +155,13 @@ void MainWindow::controlChannelChanged(QCheckBox* box, int row, bool checked)
     rebuildPersonalityCombo(row, checked);
 }
 
-void MainWindow::enableApplyAndReset()
+void DevicesPage::enableApplyAndReset()
 {
     applyButton->setEnabled(true);
     resetButton->setEnabled(true);
 }
 
-void MainWindow::updatePersonalityComboForRow(int row)
+void DevicesPage::updatePersonalityComboForRow(int row)
 {
     auto* box = qobject_cast<QCheckBox*>(deviceTable->cellWidget(row, col(RdmColumn::CtrlChannel)));
     if (!box)
@@ -240,7 +169,7 @@ void MainWindow::updatePersonalityComboForRow(int row)
     rebuildPersonalityCombo(row, box->isChecked());
 }
 
-void MainWindow::rebuildPersonalityCombo(int row, bool controlChannel)
+void DevicesPage::rebuildPersonalityCombo(int row, bool controlChannel)
 {
     const auto record = rowDevices.constFind(row);
     if (record == rowDevices.cend())
@@ -259,7 +188,7 @@ void MainWindow::rebuildPersonalityCombo(int row, bool controlChannel)
     combo->setCurrentIndex(devicerows::personalityIndexAfterRebuild(device, picked, combo->count()));
 }
 
-void MainWindow::updateRowHeaders()
+void DevicesPage::updateRowHeaders()
 {
     QList<bool> subheaders;
     subheaders.reserve(deviceTable->rowCount());

@@ -1,4 +1,4 @@
-#include "main-window.h"
+#include "devices-page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,7 @@
 #include "rdm-patch.h"
 #include "rdm-table-roles.h"
 #include "row-records.h"
-#include "startup.h"
+#include "table-cells.h"
 #include "table-reset.h"
 
 // Applying the marked edits to the fixtures, and resetting them. The trace
@@ -33,7 +33,7 @@ constexpr int rowIntervalMs = 50;
 
 // ---- Apply ----
 
-void MainWindow::onTablePatchButtonClicked()
+void DevicesPage::onTablePatchButtonClicked()
 {
     // Reorder mode may have moved rows: each row's record follows its UID.
     QList<std::optional<QString>> uids;
@@ -71,7 +71,7 @@ void MainWindow::onTablePatchButtonClicked()
         plainmessage::warning(this, QStringLiteral("Warning"), applyplan::heldBackText(heldBack));
 }
 
-void MainWindow::applyStep(const QList<int>& rows, int position)
+void DevicesPage::applyStep(const QList<int>& rows, int position)
 {
     if (position >= rows.size()) {
         qDebug() << "All rows processed.";
@@ -87,7 +87,7 @@ void MainWindow::applyStep(const QList<int>& rows, int position)
     QTimer::singleShot(rowIntervalMs, this, [this, rows, position] { applyStep(rows, position + 1); });
 }
 
-applyplan::RowCells MainWindow::applyCells(int row) const
+applyplan::RowCells DevicesPage::applyCells(int row) const
 {
     const auto text = [this, row](RdmColumn c) -> std::optional<applyplan::TextCell> {
         const QTableWidgetItem* item = deviceTable->item(row, col(c));
@@ -119,13 +119,14 @@ applyplan::RowCells MainWindow::applyCells(int row) const
     return cells;
 }
 
-void MainWindow::applyRow(int row)
+void DevicesPage::applyRow(int row)
 {
     // The operations keep the record in step with the fixture: the new name
     // and universe ride on every later ArtAddress of the row, and after the
     // network settings it holds the fixture's new address.
     DeviceInfo record = rowDevices.value(row);
     QList<DeviceInfo>* cache = shownDevicesCache();
+    bool cacheChanged = false;
     const applyplan::RowCells cells = applyCells(row);
     const bool reachable = applyplan::mayReachFixture(cells);
     if (!reachable)
@@ -142,17 +143,19 @@ void MainWindow::applyRow(int row)
             applyplan::noteApplied(record, step);
             // Refresh and switching entries show the cached list: it must hold
             // what the fixture now has.
-            if (cache)
-                rowrecords::updateCachedList(*cache, record, step);
+            if (cache && rowrecords::updateCachedList(*cache, record, step))
+                cacheChanged = true;
         }
         rowDevices.insert(row, record);
         markSent(row, step, record, sent);
     }
+    if (cacheChanged)
+        emit shownRecordsChanged(*cache);
 }
 
-bool MainWindow::sendChange(DeviceInfo& record, const Step& step)
+bool DevicesPage::sendChange(DeviceInfo& record, const Step& step)
 {
-    RdmPatch& sender = patch();
+    RdmPatch& sender = *rdmPatch;
     switch (step.change) {
     case Change::Name:
         return sender.setLongName(record, step.text);
@@ -176,7 +179,7 @@ bool MainWindow::sendChange(DeviceInfo& record, const Step& step)
     return false;
 }
 
-void MainWindow::markSent(int row, const Step& step, const DeviceInfo& record, bool sent)
+void DevicesPage::markSent(int row, const Step& step, const DeviceInfo& record, bool sent)
 {
     const ChangeMark mark = sent ? ChangeMark::Applied : ChangeMark::Failed;
     if (QWidget* widget = deviceTable->cellWidget(row, step.column)) {
@@ -216,15 +219,14 @@ void MainWindow::markSent(int row, const Step& step, const DeviceInfo& record, b
     }
 }
 
-QList<DeviceInfo>* MainWindow::shownDevicesCache()
+QList<DeviceInfo>* DevicesPage::shownDevicesCache()
 {
-    const auto it = devicesByNic.find(nicComboBox->currentText());
-    return it == devicesByNic.end() ? nullptr : &*it;
+    return shownRecords ? &*shownRecords : nullptr;
 }
 
 // ---- Reset ----
 
-void MainWindow::onTableResetButtonClicked()
+void DevicesPage::onTableResetButtonClicked()
 {
     const QList<DeviceInfo>* cache = shownDevicesCache();
     const QList<DeviceInfo> known = cache ? *cache : QList<DeviceInfo>();
@@ -236,7 +238,7 @@ void MainWindow::onTableResetButtonClicked()
     resetButton->setEnabled(false);
 }
 
-void MainWindow::resetRow(int row, const QList<DeviceInfo>& known)
+void DevicesPage::resetRow(int row, const QList<DeviceInfo>& known)
 {
     for (int c = 0; c < rdmColumnCount; ++c)
         adoptAppliedValue(row, c);
@@ -259,7 +261,7 @@ void MainWindow::resetRow(int row, const QList<DeviceInfo>& known)
         resetCell(row, c);
 }
 
-void MainWindow::adoptAppliedValue(int row, int column)
+void DevicesPage::adoptAppliedValue(int row, int column)
 {
     QString value;
     if (QWidget* widget = deviceTable->cellWidget(row, column)) {
@@ -285,7 +287,7 @@ void MainWindow::adoptAppliedValue(int row, int column)
         discoveredValues.insert(key, *adopted);
 }
 
-void MainWindow::resetCell(int row, int column)
+void DevicesPage::resetCell(int row, int column)
 {
     const QPair<int, int> key{row, column};
     const QString baseline = discoveredValues.value(key).toString();
@@ -336,10 +338,7 @@ void MainWindow::resetCell(int row, int column)
         if (column == col(RdmColumn::FailSafe)) {
             index = tablereset::failSafeIndex(baseline, combo->count());
         } else {
-            QStringList entries;
-            for (int i = 0; i < combo->count(); ++i)
-                entries.append(combo->itemText(i));
-            index = devicerows::entryIndex(entries, baseline);
+            index = devicerows::entryIndex(tablecells::comboEntries(combo), baseline);
         }
         {
             const QSignalBlocker blocker(combo);

@@ -1,4 +1,4 @@
-#include "main-window.h"
+#include "devices-page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 #include "rdm-patch.h"
 #include "rdm-table-roles.h"
 #include "row-records.h"
-#include "startup.h"
+#include "table-cells.h"
 
 // Cell edits, their copies to the other selected rows, and addressing. Nothing
 // here sends: Apply does. The titles and texts of the message boxes and the
@@ -51,7 +51,7 @@ bool sameMask(const QString& a, const QString& b)
 
 // ---- Item edits ----
 
-void MainWindow::onRdmTableItemChanged(QTableWidgetItem* item)
+void DevicesPage::onRdmTableItemChanged(QTableWidgetItem* item)
 {
     if (!item)
         return;
@@ -109,7 +109,7 @@ void MainWindow::onRdmTableItemChanged(QTableWidgetItem* item)
 
 // ---- Widget edits copied to the other selected rows ----
 
-void MainWindow::propagateCheckboxChange(int column, bool checked, int sourceRow)
+void DevicesPage::propagateCheckboxChange(int column, bool checked, int sourceRow)
 {
     const QString flag = devicerows::checkBoxValue(checked);
     const auto isDeviceRow = [this](int r) { return !devicerows::isSubheaderRow(deviceTable, r); };
@@ -124,7 +124,7 @@ void MainWindow::propagateCheckboxChange(int column, bool checked, int sourceRow
     }
 }
 
-void MainWindow::propagateComboBoxChange(int column, const QString& text, int sourceRow)
+void DevicesPage::propagateComboBoxChange(int column, const QString& text, int sourceRow)
 {
     const bool personality = column == col(RdmColumn::Personalities);
     if (personality)
@@ -135,10 +135,7 @@ void MainWindow::propagateComboBoxChange(int column, const QString& text, int so
         auto* combo = qobject_cast<QComboBox*>(deviceTable->cellWidget(target, column));
         if (!combo)
             continue;
-        QStringList entries;
-        for (int i = 0; i < combo->count(); ++i)
-            entries.append(combo->itemText(i));
-        const int entry = propagation::comboEntryForCopy(column, entries, text);
+        const int entry = propagation::comboEntryForCopy(column, tablecells::comboEntries(combo), text);
         if (entry < 0)
             continue;
         {
@@ -163,7 +160,7 @@ void MainWindow::propagateComboBoxChange(int column, const QString& text, int so
     }
 }
 
-void MainWindow::followPersonalityFootprint(int row)
+void DevicesPage::followPersonalityFootprint(int row)
 {
     auto* combo = qobject_cast<QComboBox*>(deviceTable->cellWidget(row, col(RdmColumn::Personalities)));
     QTableWidgetItem* footprint = deviceTable->item(row, col(RdmColumn::Footprint));
@@ -191,7 +188,7 @@ void MainWindow::followPersonalityFootprint(int row)
 
 // ---- Selection ----
 
-QList<int> MainWindow::selectedTableRows() const
+QList<int> DevicesPage::selectedTableRows() const
 {
     QList<int> rows;
     for (const QModelIndex& index : deviceTable->selectionModel()->selectedRows(0))
@@ -199,7 +196,7 @@ QList<int> MainWindow::selectedTableRows() const
     return rows;
 }
 
-void MainWindow::selectRowIfNotSelected(int row)
+void DevicesPage::selectRowIfNotSelected(int row)
 {
     // The table may have been refilled since the double-click.
     if (row < 0 || row >= deviceTable->rowCount())
@@ -208,7 +205,7 @@ void MainWindow::selectRowIfNotSelected(int row)
         deviceTable->selectRow(row);
 }
 
-void MainWindow::onRdmDeviceTableCellClicked(int row, int)
+void DevicesPage::onRdmDeviceTableCellClicked(int row, int)
 {
     if (!devicerows::isSubheaderItem(deviceTable->item(row, col(RdmColumn::Name))))
         return;
@@ -235,7 +232,7 @@ void MainWindow::onRdmDeviceTableCellClicked(int row, int)
 
 // ---- Address ----
 
-void MainWindow::onRdmTableAddressCellDoubleClicked(int row, int column)
+void DevicesPage::onRdmTableAddressCellDoubleClicked(int row, int column)
 {
     if (column != col(RdmColumn::Address) || devicerows::isSubheaderRow(deviceTable, row))
         return;
@@ -245,7 +242,7 @@ void MainWindow::onRdmTableAddressCellDoubleClicked(int row, int column)
     QTimer::singleShot(50, this, [this, row] { runAddressDialog(row); });
 }
 
-void MainWindow::runAddressDialog(int row)
+void DevicesPage::runAddressDialog(int row)
 {
     if (row < 0 || row >= deviceTable->rowCount())
         return;
@@ -287,7 +284,7 @@ void MainWindow::runAddressDialog(int row)
     giveAddresses(plan, automatic);
 }
 
-void MainWindow::giveAddresses(const addressing::Plan& plan, bool automatic)
+void DevicesPage::giveAddresses(const addressing::Plan& plan, bool automatic)
 {
     if (plan.assignments.isEmpty())
         return;
@@ -316,7 +313,7 @@ void MainWindow::giveAddresses(const addressing::Plan& plan, bool automatic)
     enableApplyAndReset();
 }
 
-QString MainWindow::addressingMisfitText(const addressing::Plan& plan) const
+QString DevicesPage::addressingMisfitText(const addressing::Plan& plan) const
 {
     QString number;
     if (QTableWidgetItem* header = deviceTable->verticalHeaderItem(plan.misfitRow))
@@ -333,7 +330,7 @@ QString MainWindow::addressingMisfitText(const addressing::Plan& plan) const
 
 // ---- IP address and subnet mask ----
 
-void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
+void DevicesPage::onRdmTableIpCellDoubleClicked(int row, int column)
 {
     if (column != col(RdmColumn::Ip) || devicerows::isSubheaderRow(deviceTable, row))
         return;
@@ -355,7 +352,7 @@ void MainWindow::onRdmTableIpCellDoubleClicked(int row, int column)
     }
 
     const DeviceInfo record = rowDevices.value(row);
-    NetworkConfigDialog dialog(ip->text(), record.subnetMask, record, &patch(), this);
+    NetworkConfigDialog dialog(ip->text(), record.subnetMask, record, rdmPatch, this);
     const int result = dialog.exec();
 
     // The table lives on while the dialog is open; a new result may have

@@ -1,14 +1,12 @@
-#include "main-window.h"
+#include "devices-page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "draggable-table-widget.h"
@@ -22,7 +20,7 @@
 // UID, so edits made before entering can still be applied or reset after
 // leaving. The texts of the information box and the button are word for word.
 
-void MainWindow::onRearrangeButtonClicked()
+void DevicesPage::onRearrangeButtonClicked()
 {
     if (rearrangeModeActive) {
         deactivateRearrangeMode();
@@ -35,7 +33,7 @@ void MainWindow::onRearrangeButtonClicked()
     reorderButton->setText(QStringLiteral("Exit Reorder Mode"));
 }
 
-void MainWindow::showRearrangeInfo()
+void DevicesPage::showRearrangeInfo()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Reorder Mode Active"));
@@ -63,28 +61,21 @@ void MainWindow::showRearrangeInfo()
     }
 }
 
-QList<QWidget*> MainWindow::rearrangeLockedControls() const
-{
-    return {nicComboBox, refreshButton, rdmToggleButton, discoverRdmButton, resetButton, applyButton};
-}
-
-void MainWindow::activateRearrangeMode()
+void DevicesPage::activateRearrangeMode()
 {
     rearrangeModeActive = true;
-
-    for (QWidget* control : rearrangeLockedControls())
-        control->setEnabled(false);
-    applyLocks();
+    // The shell switches off what reorder mode holds, here and elsewhere.
+    emit reorderModeChanged(true);
 
     deviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A click on a heading would select its group, and the IP and address
     // dialogs would change cells.
-    disconnect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked);
-    disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked);
-    disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked);
+    disconnect(deviceTable, &QTableWidget::cellClicked, this, &DevicesPage::onRdmDeviceTableCellClicked);
+    disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &DevicesPage::onRdmTableAddressCellDoubleClicked);
+    disconnect(deviceTable, &QTableWidget::cellDoubleClicked, this, &DevicesPage::onRdmTableIpCellDoubleClicked);
     // A drop puts the moved items back into the table: no edit, and the
     // baseline they would be compared with is still by the old row numbers.
-    disconnect(deviceTable, &QTableWidget::itemChanged, this, &MainWindow::onRdmTableItemChanged);
+    disconnect(deviceTable, &QTableWidget::itemChanged, this, &DevicesPage::onRdmTableItemChanged);
 
     savedRowState = rowsnapshot::takeTable(deviceTable);
     rearrangeRowKeys = rowsnapshot::rowKeys(deviceTable);
@@ -94,7 +85,7 @@ void MainWindow::activateRearrangeMode()
     updateRowHeaders();
 }
 
-void MainWindow::onRowsReordered()
+void DevicesPage::onRowsReordered()
 {
     if (!rearrangeModeActive)
         return;
@@ -119,23 +110,20 @@ void MainWindow::onRowsReordered()
     rearrangeRowKeys = newKeys;
 }
 
-void MainWindow::deactivateRearrangeMode()
+void DevicesPage::deactivateRearrangeMode()
 {
     rearrangeModeActive = false;
+    // What reorder mode held comes back on, unless another lock (the firmware
+    // tab's utility run) still holds it.
+    emit reorderModeChanged(false);
 
-    for (QWidget* control : {static_cast<QWidget*>(resetButton), static_cast<QWidget*>(applyButton)})
-        control->setEnabled(true);
-    // The RDM switch, the discovery button, the interface list and the
-    // firmware file controls stay off while the firmware tab's utility runs.
-    applyLocks();
-
-    connect(deviceTable, &QTableWidget::cellClicked, this, &MainWindow::onRdmDeviceTableCellClicked,
+    connect(deviceTable, &QTableWidget::cellClicked, this, &DevicesPage::onRdmDeviceTableCellClicked,
             Qt::UniqueConnection);
-    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableAddressCellDoubleClicked,
+    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &DevicesPage::onRdmTableAddressCellDoubleClicked,
             Qt::UniqueConnection);
-    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &MainWindow::onRdmTableIpCellDoubleClicked,
+    connect(deviceTable, &QTableWidget::cellDoubleClicked, this, &DevicesPage::onRdmTableIpCellDoubleClicked,
             Qt::UniqueConnection);
-    connect(deviceTable, &QTableWidget::itemChanged, this, &MainWindow::onRdmTableItemChanged, Qt::UniqueConnection);
+    connect(deviceTable, &QTableWidget::itemChanged, this, &DevicesPage::onRdmTableItemChanged, Qt::UniqueConnection);
     deviceTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
     deviceTable->setDragDropMode(QAbstractItemView::NoDragDrop);
 
@@ -150,7 +138,7 @@ void MainWindow::deactivateRearrangeMode()
     resetButton->setEnabled(pending);
 }
 
-void MainWindow::setCellWidgetsEnabled(bool enabled)
+void DevicesPage::setCellWidgetsEnabled(bool enabled)
 {
     for (int r = 0; r < deviceTable->rowCount(); ++r) {
         for (int c = 0; c < deviceTable->columnCount(); ++c) {
@@ -160,7 +148,7 @@ void MainWindow::setCellWidgetsEnabled(bool enabled)
     }
 }
 
-void MainWindow::bindRowHandlers()
+void DevicesPage::bindRowHandlers()
 {
     const int combos[] = {col(RdmColumn::Protocol), col(RdmColumn::Merge), col(RdmColumn::FailSafe),
                           col(RdmColumn::Personalities)};
