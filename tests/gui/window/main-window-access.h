@@ -22,20 +22,26 @@ struct MainWindowTestAccess {
     explicit MainWindowTestAccess(MainWindow& window) : w(&window) {}
     MainWindow* w;
 
-    // Widgets.
-    QTabBar* tabBar() const { return w->tabBar; }
-    QStackedWidget* pageStack() const { return w->pageStack; }
-    QComboBox* nics() const { return w->nicComboBox; }
-    QPushButton* refreshButton() const { return w->refreshButton; }
-    QPushButton* discoverRdmButton() const { return w->discoverRdmButton; }
-    QPushButton* identifyButton() const { return w->identifyButton; }
-    QPushButton* rdmToggleButton() const { return w->rdmToggleButton; }
-    QPushButton* loggingButton() const { return w->loggingButton; }
-    QLabel* logoLabel() const { return w->logoLabel; }
-    QLabel* titleLabel() const { return w->titleLabel; }
-    RdmDiscovery* discovery() const { return w->rdmDiscovery; }
-    RdmIdentify* identify() const { return w->rdmIdentify; }
-    FirmwarePage* firmwarePage() const { return w->firmwarePage; }
+    // Widgets, as anyone finds them by object name.
+    template <typename W>
+    W* child(const char* name) const
+    {
+        return w->findChild<W*>(QString::fromLatin1(name));
+    }
+    QTabBar* tabBar() const { return child<QTabBar>("tabBar"); }
+    QStackedWidget* pageStack() const { return child<QStackedWidget>("pageStack"); }
+    QComboBox* nics() const { return child<QComboBox>("nicComboBox"); }
+    QPushButton* refreshButton() const { return child<QPushButton>("refreshButton"); }
+    QPushButton* discoverRdmButton() const { return child<QPushButton>("discoverRdmButton"); }
+    QPushButton* identifyButton() const { return child<QPushButton>("identifyButton"); }
+    QPushButton* rdmToggleButton() const { return child<QPushButton>("rdmToggleButton"); }
+    QPushButton* loggingButton() const { return child<QPushButton>("loggingButton"); }
+    QLabel* logoLabel() const { return child<QLabel>("logoLabel"); }
+    QLabel* titleLabel() const { return child<QLabel>("titleLabel"); }
+    // The engine's objects and the firmware page, the window's only ones of their kind.
+    RdmDiscovery* discovery() const { return w->findChild<RdmDiscovery*>(); }
+    RdmIdentify* identify() const { return w->findChild<RdmIdentify*>(); }
+    FirmwarePage* firmwarePage() const { return w->findChild<FirmwarePage*>(); }
 
     // State.
     bool& stopRequested() const { return w->stopRequested; }
@@ -46,8 +52,6 @@ struct MainWindowTestAccess {
     bool& identifyEnabled() const { return w->identifyEnabled; }
     // The shell's lock state; a utility run reaches it through the firmware page's signal.
     locks::State& lockState() const { return w->lockState; }
-    // A utility run starting or ending, as the firmware page reports it.
-    void utilityRunning(bool running) const { emit w->firmwarePage->utilityRunningChanged(running); }
     bool& discardDiscoveryResult() const { return w->discardDiscoveryResult; }
     QString& discoveryNicText() const { return w->discoveryNicText; }
     QMap<QString, QList<DeviceInfo>>& cache() const { return w->devicesByNic; }
@@ -64,19 +68,19 @@ struct MainWindowTestAccess {
         w->discoveryNicText = entry;
         w->discoveryRunning = true;
         w->stopRequested = false;
-        w->discoverRdmButton->setText(QStringLiteral("Stop Discovery 1/2"));
+        discoverRdmButton()->setText(QStringLiteral("Stop Discovery 1/2"));
         if (clockStarted)
             w->discoveryClock.start();
         else
             w->discoveryClock.invalidate();
     }
     // The engine's end of a discovery, through the window's connection.
-    void discoveryEnds(const QList<DeviceInfo>& devices) const { emit w->rdmDiscovery->devicesDiscovered(devices); }
+    void discoveryEnds(const QList<DeviceInfo>& devices) const { emit discovery()->devicesDiscovered(devices); }
     // A discovery result for the current interface entry, delivered through
     // the engine's signal as at the end of a discovery.
     void show(const QList<DeviceInfo>& devices) const
     {
-        w->discoveryNicText = w->nicComboBox->currentText();
+        w->discoveryNicText = nics()->currentText();
         w->discoveryRunning = true;
         w->discoveryClock.invalidate();
         discoveryEnds(devices);
@@ -88,7 +92,7 @@ struct MainWindowTestAccess {
     // listener); null when it has none.
     QUdpSocket* boundDiscoverySocket(const QString& address) const
     {
-        const QList<QUdpSocket*> sockets = w->rdmDiscovery->findChildren<QUdpSocket*>();
+        const QList<QUdpSocket*> sockets = discovery()->findChildren<QUdpSocket*>();
         for (QUdpSocket* s : sockets) {
             if (s->state() == QAbstractSocket::BoundState && s->localAddress() == QHostAddress(address))
                 return s;
