@@ -17,33 +17,6 @@ using namespace windowtable;
 // Table rows after filling with fixtures(): two groups, sorted by model.
 enum Row { SpotHeader = 0, S1 = 1, S2 = 2, S3 = 3, WashHeader = 4, W1 = 5, W2 = 6 };
 
-inline DeviceInfo fixture(const QString& model, const QString& version, int host, quint8 personality,
-                          quint8 controlChannel)
-{
-    DeviceInfo d = record(model, version, host);
-    d.currentPersonality = personality;
-    d.controlChannel = controlChannel;
-    return d;
-}
-
-inline DeviceInfo spot(int host, quint8 personality, quint8 controlChannel)
-{
-    DeviceInfo d = fixture(QStringLiteral("Test Spot"), QStringLiteral("1.0.0"), host, personality, controlChannel);
-    d.personalityNames = QStringList{"Standard", "Extended", "Basic"};
-    d.personalityFootprints = QStringList{"12", "14", "8"};
-    d.personalityCount = 3;
-    return d;
-}
-
-inline DeviceInfo wash(int host, quint8 personality, quint8 controlChannel)
-{
-    DeviceInfo d = fixture(QStringLiteral("Test Wash"), QStringLiteral("2.0.0"), host, personality, controlChannel);
-    d.personalityNames = QStringList{"Standard", "Dimmer"};
-    d.personalityFootprints = QStringList{"20", "4"};
-    d.personalityCount = 2;
-    return d;
-}
-
 // S1 Standard (12), S2 Extended (14) with the control channel, S3 Basic (8);
 // W1 Standard (20), W2 Dimmer (4) with the control channel.
 // W1 merges LTP, the others HTP.
@@ -92,15 +65,6 @@ inline QString boxMark(QCheckBox* b)
     if (b->styleSheet() == changemarks::checkBoxStyle(ChangeMark::Pending))
         return QStringLiteral("pending");
     return QStringLiteral("other");
-}
-
-inline QList<int> selectedRows(QTableWidget* t)
-{
-    QList<int> rows;
-    for (const QModelIndex& i : t->selectionModel()->selectedRows(0))
-        rows.append(i.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 // The in-place editor open in the table, if any.

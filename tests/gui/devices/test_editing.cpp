@@ -64,14 +64,6 @@ QString recordColumn(const QMap<int, DeviceInfo>& records, RdmColumn c)
     return out.join(QLatin1Char(' '));
 }
 
-// A button pressed from the dialog's own event loop: a box it opens is then
-// answered like any other (the answerer's timer does not fire while its own
-// handler runs).
-void pressLater(QPushButton* button)
-{
-    QTimer::singleShot(0, button, [button] { button->click(); });
-}
-
 struct AddressAnswer {
     QString address;
     int gap = 0;
@@ -491,10 +483,7 @@ void TestEditing::addressByDialog(int row, const AddressAnswer& answer, QString*
         d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(answer.automatic);
         pressLater(d->findChild<QPushButton*>(answer.apply ? "addressApplyButton" : "addressCancelButton"));
     });
-    const int seenBefore = int(answerer->seen().size());
-    doubleClick(table, row, col(RdmColumn::Address));
-    QTRY_VERIFY(answerer->seen().size() > seenBefore);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Address);
 }
 
 void TestEditing::automaticAddressingByDoubleClick()
@@ -678,9 +667,7 @@ void TestEditing::ipByDialog(int row, const QString& ip, const QString& mask)
         d->findChild<QLineEdit*>("newSubnetEdit")->setText(mask);
         pressLater(d->findChild<QPushButton*>("okButton"));
     });
-    doubleClick(table, row, col(RdmColumn::Ip));
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Ip);
 }
 
 void TestEditing::ipDialogChecks_data()
@@ -838,9 +825,7 @@ void TestEditing::ipResetVoidsAWaitingMask()
         offered = d->findChild<QLineEdit*>("newSubnetEdit")->text();
         pressLater(d->findChild<QPushButton*>("okButton"));
     });
-    doubleClick(table, S1, col(RdmColumn::Ip));
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, S1, RdmColumn::Ip);
     QCOMPARE(offered, QStringLiteral("255.0.0.0"));
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
 }
@@ -885,9 +870,7 @@ void TestEditing::tableRefilledUnderADialog()
         }
     });
     select(table, {S1});
-    doubleClick(table, S1, column);
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, S1, RdmColumn(column));
 
     QCOMPARE(text(table, S1, RdmColumn::Uid), others.at(1).uid);
     QCOMPARE(itemColumn(table, RdmColumn::Ip),

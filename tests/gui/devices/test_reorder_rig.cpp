@@ -132,9 +132,7 @@ void TestReorderRig::ipByDialog(int row, const QString& ip)
         d->findChild<QLineEdit*>("newSubnetEdit")->setText("255.0.0.0");
         pressLater(d->findChild<QPushButton*>("okButton"));
     });
-    doubleClick(table, row, col(RdmColumn::Ip));
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Ip);
 }
 
 void TestReorderRig::addressByDialog(int row, int address, bool automatic)
@@ -145,10 +143,7 @@ void TestReorderRig::addressByDialog(int row, int address, bool automatic)
         d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(automatic);
         pressLater(d->findChild<QPushButton*>("addressApplyButton"));
     });
-    const int seen = int(answerer->seen().size());
-    doubleClick(table, row, col(RdmColumn::Address));
-    QTRY_VERIFY(answerer->seen().size() > seen);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Address);
 }
 
 QMap<QString, QJsonObject> TestReorderRig::fixtureSettings()

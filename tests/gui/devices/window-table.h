@@ -3,6 +3,8 @@
 // The real window's device table, for the window tests: records to fill it
 // with, look-ups of its cells, the user's gestures on it, and a window opened
 // with a table filled from records.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTableWidget>
@@ -11,6 +13,7 @@
 
 #include "devices-page-access.h"
 #include "main-window-access.h"
+#include "modal-answerer.h"
 #include "rdm-columns.h"
 
 namespace windowtable {
@@ -35,6 +38,35 @@ inline DeviceInfo record(const QString& model, const QString& version, int host)
     return d;
 }
 
+inline DeviceInfo fixture(const QString& model, const QString& version, int host, quint8 personality,
+                          quint8 controlChannel)
+{
+    DeviceInfo d = record(model, version, host);
+    d.currentPersonality = personality;
+    d.controlChannel = controlChannel;
+    return d;
+}
+
+// Test Spot 1.0.0: Standard (12), Extended (14), Basic (8).
+inline DeviceInfo spot(int host, quint8 personality, quint8 controlChannel)
+{
+    DeviceInfo d = fixture(QStringLiteral("Test Spot"), QStringLiteral("1.0.0"), host, personality, controlChannel);
+    d.personalityNames = QStringList{"Standard", "Extended", "Basic"};
+    d.personalityFootprints = QStringList{"12", "14", "8"};
+    d.personalityCount = 3;
+    return d;
+}
+
+// Test Wash 2.0.0: Standard (20), Dimmer (4).
+inline DeviceInfo wash(int host, quint8 personality, quint8 controlChannel = 0)
+{
+    DeviceInfo d = fixture(QStringLiteral("Test Wash"), QStringLiteral("2.0.0"), host, personality, controlChannel);
+    d.personalityNames = QStringList{"Standard", "Dimmer"};
+    d.personalityFootprints = QStringList{"20", "4"};
+    d.personalityCount = 2;
+    return d;
+}
+
 inline QTableWidgetItem* item(QTableWidget* t, int row, RdmColumn c) { return t->item(row, col(c)); }
 
 inline QString text(QTableWidget* t, int row, RdmColumn c)
@@ -51,6 +83,26 @@ inline QComboBox* combo(QTableWidget* t, int row, RdmColumn c)
 inline QCheckBox* controlBox(QTableWidget* t, int row)
 {
     return qobject_cast<QCheckBox*>(t->cellWidget(row, col(RdmColumn::CtrlChannel)));
+}
+
+// The first row whose cell in column `c` reads `value`; -1 when there is none.
+inline int rowOf(const QTableWidget* t, RdmColumn c, const QString& value)
+{
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, col(c)) && t->item(r, col(c))->text() == value)
+            return r;
+    }
+    return -1;
+}
+
+// The rows selected now, in ascending order.
+inline QList<int> selectedRows(const QTableWidget* t)
+{
+    QList<int> rows;
+    for (const QModelIndex& i : t->selectionModel()->selectedRows(0))
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 // Selects exactly these rows, in this order, as clicks would.
@@ -81,6 +133,24 @@ inline void doubleClick(QTableWidget* t, int row, int column)
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, p);
+}
+
+// A button pressed from a dialog's own event loop: a box it opens is then
+// answered like any other (the answerer's timer does not fire while its own
+// handler runs).
+inline void pressLater(QAbstractButton* button)
+{
+    QTimer::singleShot(0, button, [button] { button->click(); });
+}
+
+// Double-clicks a cell whose dialog `answerer` handles, and waits until the
+// dialog has been seen and no modal widget is left open.
+inline void doubleClickIntoDialog(QTableWidget* t, ModalAnswerer& answerer, int row, RdmColumn column)
+{
+    const int seen = int(answerer.seen().size());
+    doubleClick(t, row, col(column));
+    QTRY_VERIFY(answerer.seen().size() > seen);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 // Builds the window, lets its automatic first discovery run out (it finds no

@@ -26,6 +26,7 @@
 #include "rig-client.h"
 #include "settings.h"
 #include "startup.h"
+#include "window-rig.h"
 #include "test-main.h"
 
 #define main corvaneGuiMain
@@ -42,15 +43,6 @@ void printLine(const QString& line)
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-int rowOfIp(const QTableWidget* t, const QString& ip)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 1) && t->item(r, 1)->text() == ip)
-            return r;
-    }
-    return -1;
 }
 
 // What the user does in the child, step by step, once the event loop runs.
@@ -87,7 +79,7 @@ private:
         m_tick.stop();
 
         for (const QString& ip : kLocated) {
-            const int row = rowOfIp(t, ip);
+            const int row = windowrig::rowOfIp(t, ip);
             QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
                               t->visualRect(t->model()->index(row, 2)).center());
         }

@@ -11,6 +11,7 @@
 #include "main-window-access.h"
 #include "device-info.h"
 #include "rig-client.h"
+#include "window-table.h"
 
 #define REQUIRE_WINDOW_RIG(rig)                                                                          \
     do {                                                                                                 \
@@ -36,14 +37,7 @@ inline int deviceRows(const QTableWidget* t)
     return n;
 }
 
-inline int rowOfIp(const QTableWidget* t, const QString& ip)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 1) && t->item(r, 1)->text() == ip)
-            return r;
-    }
-    return -1;
-}
+inline int rowOfIp(const QTableWidget* t, const QString& ip) { return windowtable::rowOf(t, RdmColumn::Ip, ip); }
 
 inline QStringList cachedIps(const QList<DeviceInfo>& devices)
 {
