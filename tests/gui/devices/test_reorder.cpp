@@ -13,6 +13,7 @@
 #include "rdm-table-roles.h"
 #include "reorder-window.h"
 #include "row-snapshot.h"
+#include "signal-receivers.h"
 #include "settings.h"
 #include "test-main.h"
 
@@ -25,16 +26,6 @@ const QString infoText = QString::fromUtf8(
     "\xe2\x80\xa2 All editing (Device Name, dropdowns, checkboxes) is disabled.\n"
     "\xe2\x80\xa2 Other controls (e.g., 'Discover', 'Upload', NIC selection) are disabled.\n\n"
     "Drag and drop device rows to reorder them. When finished, click 'Exit Reorder Mode' to re-enable editing.");
-
-// How many connections a signal of `sender` drives.
-struct SignalReceivers : QObject {
-    static int count(const QObject* sender, const char* signal)
-    {
-        using Receivers = int (QObject::*)(const char*) const;
-        const Receivers receivers = &SignalReceivers::receivers;
-        return (sender->*receivers)(signal);
-    }
-};
 
 QString itemMark(QTableWidgetItem* i)
 {
