@@ -25,6 +25,18 @@ namespace windowrig {
 // Everything the simulator has received so far is in its journal.
 inline bool syncJournal(RigClient& rig) { return rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool(); }
 
+// What reached the simulated fixtures, in order: every entry coming in, or
+// those of the fixture loaded as `fixtureId`.
+inline QList<QJsonObject> arrivals(const QList<QJsonObject>& journal, const QString& fixtureId = QString())
+{
+    QList<QJsonObject> in;
+    for (const QJsonObject& e : journal) {
+        if (e.value("dir").toString() == "in" && (fixtureId.isEmpty() || e.value("fixture").toString() == fixtureId))
+            in << e;
+    }
+    return in;
+}
+
 // Rows of fixtures, not group headings.
 inline int deviceRows(const QTableWidget* t)
 {
