@@ -1,13 +1,16 @@
 #pragma once
 
 // The real window with a device table filled from records, for the editing
-// tests: the records, the marks of the cells, and the editing gestures.
+// tests: the records, the marks of the cells, and the window as a test class
+// holds it.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QtTest>
 
 #include "change-marks.h"
+#include "modal-answerer.h"
 #include "window-table.h"
 
 namespace editing {
@@ -69,5 +72,54 @@ inline QString boxMark(QCheckBox* b)
 
 // The in-place editor open in the table, if any.
 inline QLineEdit* openEditor(QTableWidget* t) { return t->viewport()->findChild<QLineEdit*>(); }
+
+inline const QList<int> deviceRows{S1, S2, S3, W1, W2};
+
+// "row=choice/mark ..." of one combo box column over every device row.
+inline QString comboColumn(QTableWidget* t, RdmColumn c)
+{
+    QStringList out;
+    for (int r : deviceRows) {
+        QComboBox* box = combo(t, r, c);
+        out.append(QStringLiteral("%1=%2/%3").arg(r).arg(box ? box->currentText() : QString(), comboMark(box)));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// The window filled with fixtures(), as a test class holds it: opened in
+// init(), closed in cleanup().
+class WindowTest : public QObject {
+protected:
+    // Builds the window, fills its table and waits until the rows with the
+    // control channel on list their footprints plus one, as they do once the
+    // table has settled. Callers check QTest::currentTestFailed() afterwards.
+    void openEditingWindow()
+    {
+        answerer = new ModalAnswerer;
+        openFilledWindow(window, fixtures());
+        if (QTest::currentTestFailed())
+            return;
+        table = page().table();
+        QCOMPARE(table->rowCount(), 7);
+        QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
+        QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
+    }
+
+    void closeEditingWindow()
+    {
+        delete window;
+        window = nullptr;
+        table = nullptr;
+        delete answerer;
+        answerer = nullptr;
+    }
+
+    MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
+
+    MainWindow* window = nullptr;
+    QTableWidget* table = nullptr;
+    ModalAnswerer* answerer = nullptr;
+};
 
 } // namespace editing

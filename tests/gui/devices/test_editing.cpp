@@ -16,24 +16,12 @@ using namespace editing;
 
 namespace {
 
-const QList<int> deviceRows{S1, S2, S3, W1, W2};
-
 // "row=text/mark ..." of one item column over every device row.
 QString itemColumn(QTableWidget* t, RdmColumn c)
 {
     QStringList out;
     for (int r : deviceRows)
         out.append(QStringLiteral("%1=%2/%3").arg(r).arg(text(t, r, c), itemMark(item(t, r, c))));
-    return out.join(QLatin1Char(' '));
-}
-
-QString comboColumn(QTableWidget* t, RdmColumn c)
-{
-    QStringList out;
-    for (int r : deviceRows) {
-        QComboBox* box = combo(t, r, c);
-        out.append(QStringLiteral("%1=%2/%3").arg(r).arg(box ? box->currentText() : QString(), comboMark(box)));
-    }
     return out.join(QLatin1Char(' '));
 }
 
@@ -73,7 +61,7 @@ struct AddressAnswer {
 
 } // namespace
 
-class TestEditing : public QObject {
+class TestEditing : public WindowTest {
     Q_OBJECT
 private slots:
     void init();
@@ -122,41 +110,21 @@ private:
     void addressByDialog(int row, const AddressAnswer& answer, QString* countText = nullptr);
     // Double-clicks the Ip cell of `row` and fills the IP dialog.
     void ipByDialog(int row, const QString& ip, const QString& mask);
-
-    MainWindow* window = nullptr;
-    QTableWidget* table = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    MainWindowTestAccess access() const { return {window}; }
-    DevicesPageTestAccess page() const { return {window}; }
 };
 
 void TestEditing::init()
 {
-    answerer = new ModalAnswerer;
-    openFilledWindow(window, fixtures());
+    openEditingWindow();
     if (QTest::currentTestFailed())
         return;
-    table = page().table();
-    QCOMPARE(table->rowCount(), 7);
     QCOMPARE(text(table, S1, RdmColumn::Name), QStringLiteral("Test Spot 21"));
     QCOMPARE(text(table, W2, RdmColumn::Name), QStringLiteral("Test Wash 32"));
-    // The rows with the control channel on list their footprints plus one once
-    // the table has settled.
-    QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
-    QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
     QVERIFY(!page().apply()->isEnabled());
     QVERIFY(!page().reset()->isEnabled());
     answerer->clear();
 }
 
-void TestEditing::cleanup()
-{
-    delete window;
-    window = nullptr;
-    table = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
+void TestEditing::cleanup() { closeEditingWindow(); }
 
 void TestEditing::itemEdits_data()
 {
