@@ -12,11 +12,6 @@
 using namespace applytest;
 using gestures::selectedRows;
 
-namespace {
-const QStringList kAll{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14", "2.0.0.15",
-                       "2.0.0.16", "2.0.0.17", "2.0.0.18", "2.0.0.19", "2.0.0.20", "2.0.0.21"};
-} // namespace
-
 class TestSelectionRig : public RigWindowTest {
     Q_OBJECT
 private slots:
@@ -109,7 +104,7 @@ void TestSelectionRig::selectionAfterApplyAndReset()
     // Two fixtures that are not the first row, chosen by clicks.
     const QStringList chosen{"2.0.0.11", "2.0.0.14"};
     QMap<QString, QJsonObject> before;
-    for (const QString& ip : kAll)
+    for (const QString& ip : windowrig::twelveFixtureIps)
         before.insert(ip, rig.fixture(ip));
     gestures::clickRows(t, rows(chosen));
     gestures::pickInPopup(combo(t, row("2.0.0.11"), RdmColumn::Merge), 1, false);
@@ -118,7 +113,7 @@ void TestSelectionRig::selectionAfterApplyAndReset()
     gestures::pickInPopup(combo(t, row("2.0.0.14"), RdmColumn::Merge), 1, false);
     clickApply();
     QCOMPARE(selectedRows(t), rows(chosen));
-    for (const QString& ip : kAll)
+    for (const QString& ip : windowrig::twelveFixtureIps)
         QCOMPARE(rig.fixture(ip).value("mergeMode").toString(),
                  chosen.contains(ip) ? QStringLiteral("LTP") : before.value(ip).value("mergeMode").toString());
 
@@ -129,7 +124,7 @@ void TestSelectionRig::selectionAfterApplyAndReset()
     rig.clearJournal();
     clickApply();
     QCOMPARE(selectedRows(t), rows(chosen));
-    for (const QString& ip : kAll) {
+    for (const QString& ip : windowrig::twelveFixtureIps) {
         const QJsonObject f = rig.fixture(ip);
         QCOMPARE(f.value("longName").toString(),
                  chosen.contains(ip) ? QStringLiteral("Only Two") : before.value(ip).value("longName").toString());

@@ -22,6 +22,10 @@
 
 namespace windowrig {
 
+// The addresses of the fixtures of tests/rigs/twelve.json.
+inline const QStringList twelveFixtureIps{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14", "2.0.0.15",
+                                          "2.0.0.16", "2.0.0.17", "2.0.0.18", "2.0.0.19", "2.0.0.20", "2.0.0.21"};
+
 // Everything the simulator has received so far is in its journal.
 inline bool syncJournal(RigClient& rig) { return rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool(); }
 
