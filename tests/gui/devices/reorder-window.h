@@ -44,16 +44,6 @@ inline QStringList order(QTableWidget* t)
     return uids;
 }
 
-inline QStringList headerTexts(QTableWidget* t)
-{
-    QStringList texts;
-    for (int r = 0; r < t->rowCount(); ++r) {
-        QTableWidgetItem* h = t->verticalHeaderItem(r);
-        texts << (h ? h->text() : QStringLiteral("<none>"));
-    }
-    return texts;
-}
-
 inline int rowOfUid(QTableWidget* t, const QString& uid)
 {
     for (int r = 0; r < t->rowCount(); ++r) {

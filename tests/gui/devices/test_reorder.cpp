@@ -59,14 +59,6 @@ QString widgetMark(QWidget* w)
     return QStringLiteral("other");
 }
 
-QStringList entries(QComboBox* c)
-{
-    QStringList texts;
-    for (int i = 0; i < c->count(); ++i)
-        texts << c->itemText(i);
-    return texts;
-}
-
 const QList<int> comboColumns{col(RdmColumn::Protocol), col(RdmColumn::Merge), col(RdmColumn::FailSafe),
                               col(RdmColumn::Personalities)};
 

@@ -85,6 +85,26 @@ inline QCheckBox* controlBox(QTableWidget* t, int row)
     return qobject_cast<QCheckBox*>(t->cellWidget(row, col(RdmColumn::CtrlChannel)));
 }
 
+// The texts of a combo box's entries, in order.
+inline QStringList entries(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; c && i < c->count(); ++i)
+        out.append(c->itemText(i));
+    return out;
+}
+
+// The row numbers the table shows, "<none>" where a row has no header item.
+inline QStringList headerTexts(const QTableWidget* t)
+{
+    QStringList texts;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        QTableWidgetItem* h = t->verticalHeaderItem(r);
+        texts << (h ? h->text() : QStringLiteral("<none>"));
+    }
+    return texts;
+}
+
 // The first row whose cell in column `c` reads `value`; -1 when there is none.
 inline int rowOf(const QTableWidget* t, RdmColumn c, const QString& value)
 {
