@@ -12,8 +12,18 @@
 #include <QTimer>
 #include <functional>
 
-// A firmware file of `size` bytes in the current folder whose version bytes
-// read `major` and `low`; its path, or an empty one when it cannot be written.
+// A file in the current folder holding `bytes`: its path, or an empty one
+// when it cannot be written.
+inline QString writeTestFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir::current().filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// A firmware file of `size` bytes whose version bytes read `major` and `low`.
 inline QString writeAlf(const QString& name, quint8 major, quint8 low, int size = 1060)
 {
     QByteArray bytes(size, '\0');
@@ -21,11 +31,7 @@ inline QString writeAlf(const QString& name, quint8 major, quint8 low, int size 
         bytes[2] = char(major);
     if (size > 3)
         bytes[3] = char(low);
-    const QString path = QDir::current().filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    return writeTestFile(name, bytes);
 }
 
 namespace fwtext {
