@@ -48,28 +48,6 @@ inline QString itemMark(QTableWidgetItem* i)
     return QStringLiteral("other");
 }
 
-inline QString comboMark(QComboBox* c)
-{
-    if (!c)
-        return QStringLiteral("<no combo>");
-    if (c->styleSheet() == changemarks::comboBoxStyle(ChangeMark::Plain))
-        return QStringLiteral("plain");
-    if (c->styleSheet() == changemarks::comboBoxStyle(ChangeMark::Pending))
-        return QStringLiteral("pending");
-    return QStringLiteral("other");
-}
-
-inline QString boxMark(QCheckBox* b)
-{
-    if (!b)
-        return QStringLiteral("<no box>");
-    if (b->styleSheet() == changemarks::checkBoxStyle(ChangeMark::Plain))
-        return QStringLiteral("plain");
-    if (b->styleSheet() == changemarks::checkBoxStyle(ChangeMark::Pending))
-        return QStringLiteral("pending");
-    return QStringLiteral("other");
-}
-
 // The in-place editor open in the table, if any.
 inline QLineEdit* openEditor(QTableWidget* t) { return t->viewport()->findChild<QLineEdit*>(); }
 

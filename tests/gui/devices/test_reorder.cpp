@@ -40,23 +40,9 @@ QString itemMark(QTableWidgetItem* i)
 
 QString widgetMark(QWidget* w)
 {
-    if (!w)
-        return QStringLiteral("<no widget>");
-    const QString style = w->styleSheet();
-    if (qobject_cast<QComboBox*>(w)) {
-        if (style == changemarks::comboBoxStyle(ChangeMark::Plain))
-            return QStringLiteral("plain");
-        if (style == changemarks::comboBoxStyle(ChangeMark::Pending))
-            return QStringLiteral("pending");
-        if (style == changemarks::comboBoxStyle(ChangeMark::Applied))
-            return QStringLiteral("applied");
-    } else {
-        if (style == changemarks::checkBoxStyle(ChangeMark::Plain))
-            return QStringLiteral("plain");
-        if (style == changemarks::checkBoxStyle(ChangeMark::Pending))
-            return QStringLiteral("pending");
-    }
-    return QStringLiteral("other");
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return comboMark(c);
+    return boxMark(qobject_cast<QCheckBox*>(w));
 }
 
 const QList<int> comboColumns{col(RdmColumn::Protocol), col(RdmColumn::Merge), col(RdmColumn::FailSafe),

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "devices-page-access.h"
+#include "change-marks.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
 #include "rdm-columns.h"
@@ -124,6 +125,27 @@ inline QList<int> selectedRows(const QTableWidget* t)
     std::sort(rows.begin(), rows.end());
     return rows;
 }
+
+// The look a combo box's or check box's style sheet gives it: "plain",
+// "pending", "applied", "failed", or "other: " and the sheet.
+inline QString widgetMark(const QString& sheet, bool checkBox)
+{
+    for (ChangeMark m : {ChangeMark::Plain, ChangeMark::Pending, ChangeMark::Applied, ChangeMark::Failed}) {
+        const QString expected = checkBox ? changemarks::checkBoxStyle(m) : changemarks::comboBoxStyle(m);
+        if (sheet == expected) {
+            switch (m) {
+            case ChangeMark::Plain: return QStringLiteral("plain");
+            case ChangeMark::Pending: return QStringLiteral("pending");
+            case ChangeMark::Applied: return QStringLiteral("applied");
+            case ChangeMark::Failed: return QStringLiteral("failed");
+            }
+        }
+    }
+    return QStringLiteral("other: ") + sheet;
+}
+
+inline QString comboMark(const QComboBox* c) { return c ? widgetMark(c->styleSheet(), false) : "<no combo>"; }
+inline QString boxMark(const QCheckBox* b) { return b ? widgetMark(b->styleSheet(), true) : "<no box>"; }
 
 // Selects exactly these rows, in this order, as clicks would.
 inline void select(QTableWidget* t, const QList<int>& rows)
