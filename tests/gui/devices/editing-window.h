@@ -9,7 +9,6 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "change-marks.h"
 #include "modal-answerer.h"
 #include "window-table.h"
 

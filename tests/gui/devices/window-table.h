@@ -1,8 +1,8 @@
 #pragma once
 
 // The real window's device table, for the window tests: records to fill it
-// with, look-ups of its cells, the user's gestures on it, and a window opened
-// with a table filled from records.
+// with, look-ups of its cells and their marks, the user's gestures on it, and
+// a window opened with a table filled from records.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "devices-page-access.h"
 #include "change-marks.h"
+#include "devices-page-access.h"
 #include "main-window-access.h"
 #include "modal-answerer.h"
 #include "rdm-columns.h"
