@@ -24,6 +24,18 @@ void startChild(QProcess& child, const char* mode)
     child.start(QCoreApplication::applicationFilePath(), {});
 }
 
+// Runs the child that writes one debug line and one warning; both reach its
+// standard error.
+void runPlainChild()
+{
+    QProcess child;
+    startChild(child, "plain");
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
+             QStringLiteral("Debug: hello child\nWarning: careful\n"));
+}
+
 QStringList logLines()
 {
     QFile f(QStringLiteral("operations.log"));
@@ -137,12 +149,7 @@ void TestEventLog::fatalAbortsAfterLogging()
 
 void TestEventLog::childWritesStandardError()
 {
-    QProcess child;
-    startChild(child, "plain");
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitCode(), 0);
-    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
-             QStringLiteral("Debug: hello child\nWarning: careful\n"));
+    runPlainChild();
     QCOMPARE(logLines().size(), 2);
 }
 
@@ -168,12 +175,7 @@ void TestEventLog::symlinkRefusedMessagesStillReachStandardError()
     // A link to a file that does not exist yet: following it would create the file.
     const QString target = QDir::current().absoluteFilePath(QStringLiteral("planted.txt"));
     QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
-    QProcess child;
-    startChild(child, "plain");
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitCode(), 0);
-    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
-             QStringLiteral("Debug: hello child\nWarning: careful\n"));
+    runPlainChild();
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(QFileInfo(QStringLiteral("operations.log")).isSymLink());
     QFile::remove(QStringLiteral("operations.log"));

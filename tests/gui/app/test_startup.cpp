@@ -8,10 +8,10 @@
 #include <QSettings>
 #include <QStyle>
 #include <QtTest>
-#include <cstdio>
 
 #include "main-window.h"
 #include "app-seams.h"
+#include "child-lines.h"
 #include "devices-page-access.h"
 #include "modal-answerer.h"
 #include "rdm-patch.h"
@@ -401,14 +401,7 @@ QStringList runChild(const QString& role, const QStringList& arguments)
         qWarning() << "child failed:" << child.readAllStandardError();
         return {};
     }
-    return QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-void printLine(const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    return printedLines(child);
 }
 
 // Child: switches logging on in a window of a run started with the arguments

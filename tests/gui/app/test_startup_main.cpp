@@ -13,10 +13,10 @@
 #include <QStyle>
 #include <QTimer>
 #include <QtTest>
-#include <cstdio>
 
 #include "main-window.h"
 #include "app-seams.h"
+#include "child-lines.h"
 #include "device-info.h"
 #include "modal-answerer.h"
 #include "rdm-eventlog.h"
@@ -29,13 +29,6 @@
 #undef main
 
 namespace {
-void printLine(const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // Runs once the program's event loop has started.
 void lookAround()
 {
@@ -174,7 +167,7 @@ void TestStartupMain::runs()
     QVERIFY(child.waitForFinished(120000));
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
-    const QStringList seen = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList seen = printedLines(child);
 
     QStringList expected = {
         QStringLiteral("handler=%1").arg(logging),

@@ -51,25 +51,6 @@ inline QString itemMark(const QTableWidgetItem* i)
     return QStringLiteral("other");
 }
 
-inline QString widgetMark(const QString& sheet, bool checkBox)
-{
-    for (ChangeMark m : {ChangeMark::Plain, ChangeMark::Pending, ChangeMark::Applied, ChangeMark::Failed}) {
-        const QString expected = checkBox ? changemarks::checkBoxStyle(m) : changemarks::comboBoxStyle(m);
-        if (sheet == expected) {
-            switch (m) {
-            case ChangeMark::Plain: return QStringLiteral("plain");
-            case ChangeMark::Pending: return QStringLiteral("pending");
-            case ChangeMark::Applied: return QStringLiteral("applied");
-            case ChangeMark::Failed: return QStringLiteral("failed");
-            }
-        }
-    }
-    return QStringLiteral("other: ") + sheet;
-}
-
-inline QString comboMark(const QComboBox* c) { return c ? widgetMark(c->styleSheet(), false) : "<no combo>"; }
-inline QString boxMark(const QCheckBox* b) { return b ? widgetMark(b->styleSheet(), true) : "<no box>"; }
-
 // The mark of any cell of a row, by column.
 inline QString cellMark(QTableWidget* t, int row, RdmColumn c)
 {

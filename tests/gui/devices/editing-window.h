@@ -1,13 +1,15 @@
 #pragma once
 
 // The real window with a device table filled from records, for the editing
-// tests: the records, the marks of the cells, and the editing gestures.
+// tests: the records, the marks of the cells, and the window as a test class
+// holds it.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QtTest>
 
-#include "change-marks.h"
+#include "modal-answerer.h"
 #include "window-table.h"
 
 namespace editing {
@@ -16,33 +18,6 @@ using namespace windowtable;
 
 // Table rows after filling with fixtures(): two groups, sorted by model.
 enum Row { SpotHeader = 0, S1 = 1, S2 = 2, S3 = 3, WashHeader = 4, W1 = 5, W2 = 6 };
-
-inline DeviceInfo fixture(const QString& model, const QString& version, int host, quint8 personality,
-                          quint8 controlChannel)
-{
-    DeviceInfo d = record(model, version, host);
-    d.currentPersonality = personality;
-    d.controlChannel = controlChannel;
-    return d;
-}
-
-inline DeviceInfo spot(int host, quint8 personality, quint8 controlChannel)
-{
-    DeviceInfo d = fixture(QStringLiteral("Test Spot"), QStringLiteral("1.0.0"), host, personality, controlChannel);
-    d.personalityNames = QStringList{"Standard", "Extended", "Basic"};
-    d.personalityFootprints = QStringList{"12", "14", "8"};
-    d.personalityCount = 3;
-    return d;
-}
-
-inline DeviceInfo wash(int host, quint8 personality, quint8 controlChannel)
-{
-    DeviceInfo d = fixture(QStringLiteral("Test Wash"), QStringLiteral("2.0.0"), host, personality, controlChannel);
-    d.personalityNames = QStringList{"Standard", "Dimmer"};
-    d.personalityFootprints = QStringList{"20", "4"};
-    d.personalityCount = 2;
-    return d;
-}
 
 // S1 Standard (12), S2 Extended (14) with the control channel, S3 Basic (8);
 // W1 Standard (20), W2 Dimmer (4) with the control channel.
@@ -72,38 +47,56 @@ inline QString itemMark(QTableWidgetItem* i)
     return QStringLiteral("other");
 }
 
-inline QString comboMark(QComboBox* c)
-{
-    if (!c)
-        return QStringLiteral("<no combo>");
-    if (c->styleSheet() == changemarks::comboBoxStyle(ChangeMark::Plain))
-        return QStringLiteral("plain");
-    if (c->styleSheet() == changemarks::comboBoxStyle(ChangeMark::Pending))
-        return QStringLiteral("pending");
-    return QStringLiteral("other");
-}
-
-inline QString boxMark(QCheckBox* b)
-{
-    if (!b)
-        return QStringLiteral("<no box>");
-    if (b->styleSheet() == changemarks::checkBoxStyle(ChangeMark::Plain))
-        return QStringLiteral("plain");
-    if (b->styleSheet() == changemarks::checkBoxStyle(ChangeMark::Pending))
-        return QStringLiteral("pending");
-    return QStringLiteral("other");
-}
-
-inline QList<int> selectedRows(QTableWidget* t)
-{
-    QList<int> rows;
-    for (const QModelIndex& i : t->selectionModel()->selectedRows(0))
-        rows.append(i.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 // The in-place editor open in the table, if any.
 inline QLineEdit* openEditor(QTableWidget* t) { return t->viewport()->findChild<QLineEdit*>(); }
+
+inline const QList<int> deviceRows{S1, S2, S3, W1, W2};
+
+// "row=choice/mark ..." of one combo box column over every device row.
+inline QString comboColumn(QTableWidget* t, RdmColumn c)
+{
+    QStringList out;
+    for (int r : deviceRows) {
+        QComboBox* box = combo(t, r, c);
+        out.append(QStringLiteral("%1=%2/%3").arg(r).arg(box ? box->currentText() : QString(), comboMark(box)));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// The window filled with fixtures(), as a test class holds it: opened in
+// init(), closed in cleanup().
+class WindowTest : public QObject {
+protected:
+    // Builds the window, fills its table and waits until the rows with the
+    // control channel on list their footprints plus one, as they do once the
+    // table has settled. Callers check QTest::currentTestFailed() afterwards.
+    void openEditingWindow()
+    {
+        answerer = new ModalAnswerer;
+        openFilledWindow(window, fixtures());
+        if (QTest::currentTestFailed())
+            return;
+        table = page().table();
+        QCOMPARE(table->rowCount(), 7);
+        QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
+        QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
+    }
+
+    void closeEditingWindow()
+    {
+        delete window;
+        window = nullptr;
+        table = nullptr;
+        delete answerer;
+        answerer = nullptr;
+    }
+
+    MainWindowTestAccess access() const { return {window}; }
+    DevicesPageTestAccess page() const { return {window}; }
+
+    MainWindow* window = nullptr;
+    QTableWidget* table = nullptr;
+    ModalAnswerer* answerer = nullptr;
+};
 
 } // namespace editing

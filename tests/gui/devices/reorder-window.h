@@ -2,7 +2,6 @@
 
 // The real window for the reorder tests: a table filled from records, its
 // order and headings, and a drop of selected rows.
-#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTableWidget>
@@ -18,27 +17,6 @@ using namespace windowtable;
 
 // Table rows after filling with fixtures(): two groups, sorted by model.
 enum Row { SpotHeader = 0, S1 = 1, S2 = 2, S3 = 3, WashHeader = 4, W1 = 5, W2 = 6 };
-
-inline DeviceInfo spot(int host, quint8 personality, quint8 controlChannel)
-{
-    DeviceInfo d = record(QStringLiteral("Test Spot"), QStringLiteral("1.0.0"), host);
-    d.personalityNames = QStringList{"Standard", "Extended", "Basic"};
-    d.personalityFootprints = QStringList{"12", "14", "8"};
-    d.personalityCount = 3;
-    d.currentPersonality = personality;
-    d.controlChannel = controlChannel;
-    return d;
-}
-
-inline DeviceInfo wash(int host, quint8 personality)
-{
-    DeviceInfo d = record(QStringLiteral("Test Wash"), QStringLiteral("2.0.0"), host);
-    d.personalityNames = QStringList{"Standard", "Dimmer"};
-    d.personalityFootprints = QStringList{"20", "4"};
-    d.personalityCount = 2;
-    d.currentPersonality = personality;
-    return d;
-}
 
 // S1 Standard (12), S2 Extended (14) with the control channel and sACN, S3
 // Basic (8) failing safe to "All Full"; W1 Standard (20) merging LTP, W2 Dimmer (4).
@@ -64,16 +42,6 @@ inline QStringList order(QTableWidget* t)
         uids << (first && first->data(Qt::UserRole).toBool() ? QStringLiteral("-") : text(t, r, RdmColumn::Uid));
     }
     return uids;
-}
-
-inline QStringList headerTexts(QTableWidget* t)
-{
-    QStringList texts;
-    for (int r = 0; r < t->rowCount(); ++r) {
-        QTableWidgetItem* h = t->verticalHeaderItem(r);
-        texts << (h ? h->text() : QStringLiteral("<none>"));
-    }
-    return texts;
 }
 
 inline int rowOfUid(QTableWidget* t, const QString& uid)
@@ -126,12 +94,6 @@ inline QList<QPair<QString, QWidget*>> lockedControls(QWidget* window)
                              "discoverRdmButton", "resetButton", "applyButton"})
         controls.append({QString::fromLatin1(name), window->findChild<QWidget*>(QString::fromLatin1(name))});
     return controls;
-}
-
-// A button pressed from a dialog's own event loop.
-inline void pressLater(QAbstractButton* button)
-{
-    QTimer::singleShot(0, button, [button] { button->click(); });
 }
 
 } // namespace reorder

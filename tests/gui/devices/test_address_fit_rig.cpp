@@ -7,38 +7,25 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "apply-window.h"
-#include "modal-answerer.h"
-#include "rig-client.h"
+#include "rig-window-test.h"
 #include "test-main.h"
 
 using namespace applytest;
 
 namespace {
 
-int rowOfIp(QTableWidget* t, const QString& ip)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, col(RdmColumn::Ip)) && t->item(r, col(RdmColumn::Ip))->text() == ip)
-            return r;
-    }
-    return -1;
-}
-
 // What every fixture received, as "<fixture> <kind>" lines.
 QStringList arrivals(const QList<QJsonObject>& journal)
 {
     QStringList out;
-    for (const QJsonObject& e : journal) {
-        if (e.value("dir").toString() == "in")
-            out << e.value("fixture").toString() + ' ' + e.value("kind").toString();
-    }
+    for (const QJsonObject& e : windowrig::arrivals(journal))
+        out << e.value("fixture").toString() + ' ' + e.value("kind").toString();
     return out;
 }
 
 } // namespace
 
-class TestAddressFitRig : public QObject {
+class TestAddressFitRig : public RigWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -50,48 +37,23 @@ private slots:
 private:
     // Double-clicks the row's Address cell and types `address` into the dialog.
     void giveFixedAddress(int row, const QString& address);
-    void settle();
-
-    RigClient rig;
-    MainWindow* window = nullptr;
-    MainWindowTestAccess a{nullptr};
-    DevicesPageTestAccess dp;
-    QTableWidget* t = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    LogLines* trace = nullptr;
 };
 
-void TestAddressFitRig::initTestCase() { QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError())); }
+void TestAddressFitRig::initTestCase() { requireRig(); }
 
 void TestAddressFitRig::init()
 {
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/patch.json")));
     // Extended (24 slots) and the control channel: 25 slots.
     QVERIFY(rig.setState("2.0.0.10", QJsonObject{{"personality", 2}, {"controlChannel", 1}}));
-    answerer = new ModalAnswerer;
-    openWindow(window);
+    openRigWindow();
     if (QTest::currentTestFailed())
         return;
-    a = MainWindowTestAccess{window};
-    dp = DevicesPageTestAccess{window};
-    t = dp.table();
     QCOMPARE(t->rowCount(), 6);
-    rig.clearJournal();
-    answerer->clear();
-    trace = new LogLines;
+    startTest();
 }
 
-void TestAddressFitRig::cleanup()
-{
-    delete trace;
-    trace = nullptr;
-    delete window;
-    window = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
-
-void TestAddressFitRig::settle() { QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool()); }
+void TestAddressFitRig::cleanup() { closeRigWindow(); }
 
 void TestAddressFitRig::giveFixedAddress(int row, const QString& address)
 {
@@ -101,15 +63,12 @@ void TestAddressFitRig::giveFixedAddress(int row, const QString& address)
         QTest::keyClicks(edit, address);
         QTest::mouseClick(d->findChild<QPushButton*>("addressApplyButton"), Qt::LeftButton);
     });
-    const int seen = int(answerer->seen().size());
-    doubleClick(t, row, col(RdmColumn::Address));
-    QTRY_VERIFY(answerer->seen().size() > seen);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(t, *answerer, row, RdmColumn::Address);
 }
 
 void TestAddressFitRig::fixedAddressMustFitTheFixture()
 {
-    const int row = rowOfIp(t, QStringLiteral("2.0.0.10"));
+    const int row = windowrig::rowOfIp(t, QStringLiteral("2.0.0.10"));
     QVERIFY(row > 0);
     QCOMPARE(text(t, row, RdmColumn::Footprint), QStringLiteral("24"));
     QVERIFY(controlBox(t, row)->isChecked());
@@ -142,10 +101,7 @@ void TestAddressFitRig::fixedAddressMustFitTheFixture()
     QCOMPARE(item(t, row, RdmColumn::Address)->foreground().color(), QColor(Qt::yellow));
     QCOMPARE(item(t, row, RdmColumn::Address)->background().color(), QColor(Qt::yellow));
     QVERIFY(dp.apply()->isEnabled());
-    const int walks = LogLines::count(allRowsProcessed);
-    QTest::mouseClick(dp.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walks, 20000);
-    settle();
+    clickApply();
     QCOMPARE(rig.fixture("2.0.0.10").value("startAddress").toInt(), 488);
     QCOMPARE(arrivals(rig.journal()), QStringList{"2.0.0.10 ArtRdm"});
     QCOMPARE(itemMark(item(t, row, RdmColumn::Address)), QStringLiteral("applied"));

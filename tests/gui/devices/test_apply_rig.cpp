@@ -7,12 +7,11 @@
 #include <QJsonObject>
 #include <QLineEdit>
 
-#include "apply-window.h"
-#include "modal-answerer.h"
-#include "rig-client.h"
+#include "rig-window-test.h"
 #include "test-main.h"
 
 using namespace applytest;
+using windowrig::arrivals;
 
 namespace {
 
@@ -21,16 +20,6 @@ constexpr int spot10 = 1;  // 2.0.0.10, ArtNet, HTP, universe 0, address 1, Exte
 constexpr int spot11 = 2;  // 2.0.0.11, universe 0, address 41
 constexpr int spot14 = 3;  // 2.0.0.14, universe 1, address 161
 constexpr int spot12 = 5;  // 2.0.0.12, sACN
-
-QList<QJsonObject> arrivals(const QList<QJsonObject>& journal, const QString& fixtureId)
-{
-    QList<QJsonObject> in;
-    for (const QJsonObject& e : journal) {
-        if (e.value("dir").toString() == "in" && (fixtureId.isEmpty() || e.value("fixture").toString() == fixtureId))
-            in << e;
-    }
-    return in;
-}
 
 QByteArray bytesOf(const QJsonObject& entry) { return QByteArray::fromHex(entry.value("hex").toString().toLatin1()); }
 
@@ -57,18 +46,9 @@ QStringList describeAll(const QList<QJsonObject>& entries)
     return out;
 }
 
-int rowOfUid(QTableWidget* t, const QString& uid)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, col(RdmColumn::Uid)) && t->item(r, col(RdmColumn::Uid))->text() == uid)
-            return r;
-    }
-    return -1;
-}
-
 } // namespace
 
-class TestApplyRig : public QObject {
+class TestApplyRig : public RigWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -87,37 +67,17 @@ private slots:
 private:
     // Gives row `row` a new address and mask through the IP dialog.
     void changeNetwork(int row, const QString& ip, const QString& mask);
-    // Double-clicks a cell whose dialog the answerer handles.
-    void doubleClick(int row, RdmColumn column);
-    // Everything sent so far has reached the simulator.
-    void settle();
-
-    RigClient rig;
-    MainWindow* window = nullptr;
-    MainWindowTestAccess a{nullptr};
-    DevicesPageTestAccess dp;
-    QTableWidget* t = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    LogLines* trace = nullptr;
 };
 
-void TestApplyRig::initTestCase()
-{
-    QVERIFY2(!qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"), "runs only under tools/rig");
-    QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError()));
-}
+void TestApplyRig::initTestCase() { requireRig(); }
 
 void TestApplyRig::init()
 {
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/twelve.json")));
-    answerer = new ModalAnswerer;
     // The window's own first discovery finds the twelve fixtures.
-    openWindow(window);
+    openRigWindow();
     if (QTest::currentTestFailed())
         return;
-    a = MainWindowTestAccess{window};
-    dp = DevicesPageTestAccess{window};
-    t = dp.table();
     QCOMPARE(t->rowCount(), 18);
     QCOMPARE(text(t, spot10, RdmColumn::Ip), QStringLiteral("2.0.0.10"));
     QCOMPARE(text(t, spot11, RdmColumn::Ip), QStringLiteral("2.0.0.11"));
@@ -125,25 +85,10 @@ void TestApplyRig::init()
     QCOMPARE(text(t, spot12, RdmColumn::Ip), QStringLiteral("2.0.0.12"));
     // The rows' 200 ms re-runs have passed (2.0.0.13 has its control channel on).
     QTRY_COMPARE(combo(t, 6, RdmColumn::Personalities)->currentText(), QStringLiteral("Pixel (41)"));
-    rig.clearJournal();
-    answerer->clear();
-    trace = new LogLines;
+    startTest();
 }
 
-void TestApplyRig::cleanup()
-{
-    delete trace;
-    trace = nullptr;
-    delete window;
-    window = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
-
-void TestApplyRig::settle()
-{
-    QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());
-}
+void TestApplyRig::cleanup() { closeRigWindow(); }
 
 void TestApplyRig::changeNetwork(int row, const QString& ip, const QString& mask)
 {
@@ -153,21 +98,7 @@ void TestApplyRig::changeNetwork(int row, const QString& ip, const QString& mask
         QPushButton* ok = d->findChild<QPushButton*>("okButton");
         QTimer::singleShot(0, ok, [ok] { ok->click(); });
     });
-    doubleClick(row, RdmColumn::Ip);
-}
-
-void TestApplyRig::doubleClick(int row, RdmColumn column)
-{
-    const int seen = int(answerer->seen().size());
-    const QModelIndex index = t->model()->index(row, col(column));
-    t->scrollTo(index);
-    const QPoint p = t->visualRect(index).center();
-    // As the platform delivers it: only the first press toggles the row.
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, p);
-    QTRY_VERIFY(answerer->seen().size() > seen);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(t, *answerer, row, RdmColumn::Ip);
 }
 
 void TestApplyRig::protocolOnly()
@@ -294,7 +225,7 @@ void TestApplyRig::fixedAddressesReachTheFixtures()
         QPushButton* ok = d->findChild<QPushButton*>("addressApplyButton");
         QTimer::singleShot(0, ok, [ok] { ok->click(); });
     });
-    doubleClick(spot11, RdmColumn::Address);
+    doubleClickIntoDialog(t, *answerer, spot11, RdmColumn::Address);
     for (int row : {spot10, spot11}) {
         QCOMPARE(text(t, row, RdmColumn::Address), QStringLiteral("250"));
         QCOMPARE(item(t, row, RdmColumn::Address)->background().color(), QColor(Qt::yellow));
@@ -392,7 +323,7 @@ void TestApplyRig::entriesShowTheNewAddressAndValues()
     a.nics()->setCurrentIndex(rigEntry);
     QCOMPARE(t->rowCount(), 18);
 
-    const int row = rowOfUid(t, uid);
+    const int row = rowOf(t, RdmColumn::Uid, uid);
     QVERIFY(row >= 0);
     QCOMPARE(text(t, row, RdmColumn::Ip), QStringLiteral("2.0.0.62"));
     QCOMPARE(item(t, row, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.62"));

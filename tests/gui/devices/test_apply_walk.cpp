@@ -35,7 +35,7 @@ struct WalkLog {
 
 } // namespace
 
-class TestApplyWalk : public QObject {
+class TestApplyWalk : public WindowTest {
     Q_OBJECT
 private slots:
     void init();
@@ -43,36 +43,18 @@ private slots:
 
     void reorderWaitsForTheWalk_data();
     void reorderWaitsForTheWalk();
-
-private:
-    MainWindow* window = nullptr;
-    QTableWidget* table = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    MainWindowTestAccess access() const { return {window}; }
-    DevicesPageTestAccess page() const { return {window}; }
 };
 
 void TestApplyWalk::init()
 {
-    answerer = new ModalAnswerer;
-    openFilledWindow(window, fixtures());
+    openEditingWindow();
     if (QTest::currentTestFailed())
         return;
-    table = page().table();
-    QCOMPARE(table->rowCount(), 7);
-    QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
     QVERIFY(gestures::activate(window));
     QVERIFY(page().reorderButton()->isEnabled());
 }
 
-void TestApplyWalk::cleanup()
-{
-    delete window;
-    window = nullptr;
-    table = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
+void TestApplyWalk::cleanup() { closeEditingWindow(); }
 
 void TestApplyWalk::reorderWaitsForTheWalk_data()
 {

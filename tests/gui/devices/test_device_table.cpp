@@ -23,6 +23,12 @@
 #include "rdm-table-roles.h"
 #include "signal-receivers.h"
 #include "test-main.h"
+#include "window-table.h"
+
+using windowtable::combo;
+using windowtable::entries;
+using windowtable::headerTexts;
+using windowtable::text;
 
 namespace {
 
@@ -50,30 +56,6 @@ DeviceInfo fixture(int n, const QString& model = QStringLiteral("Corvane Spot 30
     return d;
 }
 
-QString cellText(QTableWidget* t, int row, RdmColumn c)
-{
-    QTableWidgetItem* item = t->item(row, col(c));
-    return item ? item->text() : QStringLiteral("<no item>");
-}
-
-QComboBox* combo(QTableWidget* t, int row, RdmColumn c)
-{
-    return qobject_cast<QComboBox*>(t->cellWidget(row, col(c)));
-}
-
-QCheckBox* checkBox(QTableWidget* t, int row)
-{
-    return qobject_cast<QCheckBox*>(t->cellWidget(row, col(RdmColumn::CtrlChannel)));
-}
-
-QStringList entries(QComboBox* c)
-{
-    QStringList out;
-    for (int i = 0; c && i < c->count(); ++i)
-        out.append(c->itemText(i));
-    return out;
-}
-
 QStringList uids(const QList<DeviceInfo>& devices)
 {
     QStringList out;
@@ -86,17 +68,7 @@ QStringList column0(QTableWidget* t)
 {
     QStringList out;
     for (int r = 0; r < t->rowCount(); ++r)
-        out.append(cellText(t, r, RdmColumn::Name));
-    return out;
-}
-
-QStringList verticalHeaders(QTableWidget* t)
-{
-    QStringList out;
-    for (int r = 0; r < t->rowCount(); ++r) {
-        QTableWidgetItem* h = t->verticalHeaderItem(r);
-        out.append(h ? h->text() : QStringLiteral("<none>"));
-    }
+        out.append(text(t, r, RdmColumn::Name));
     return out;
 }
 
@@ -223,15 +195,15 @@ void TestDeviceTable::fillGroupsRowsAndHeaders()
                                       "Spot Ver. 1.10.0", "Corvane Spot 300 4",
                                       "Spot Ver. 1.9.0", "Corvane Spot 300 1", "Corvane Spot 300 5",
                                       "beam Ver. 1.0.0", "Corvane Spot 300 3"}));
-    QCOMPARE(verticalHeaders(t), (QStringList{"", "1", "2", "", "3", "", "4", "5", "", "6"}));
+    QCOMPARE(headerTexts(t), (QStringList{"", "1", "2", "", "3", "", "4", "5", "", "6"}));
 
     // Two groups of two.
     fill({fixture(1, "A"), fixture(2, "B"), fixture(3, "A"), fixture(4, "B")});
-    QCOMPARE(verticalHeaders(t), (QStringList{"", "1", "2", "", "3", "4"}));
+    QCOMPARE(headerTexts(t), (QStringList{"", "1", "2", "", "3", "4"}));
     // Header texts are display data of header items the table keeps.
     t->setVerticalHeaderItem(2, nullptr);
     dp.updateRowHeaders();
-    QCOMPARE(verticalHeaders(t), (QStringList{"", "1", "2", "", "3", "4"}));
+    QCOMPARE(headerTexts(t), (QStringList{"", "1", "2", "", "3", "4"}));
 }
 
 void TestDeviceTable::subheaderRows()
@@ -265,17 +237,17 @@ void TestDeviceTable::deviceRowCellsAndFlags()
     QTableWidget* t = dp.table();
     const int r = 1;
 
-    QCOMPARE(cellText(t, r, RdmColumn::Name), QStringLiteral("Corvane Spot 300 7"));
-    QCOMPARE(cellText(t, r, RdmColumn::Ip), QStringLiteral("2.0.0.7"));
-    QCOMPARE(cellText(t, r, RdmColumn::MacAddress), QStringLiteral("02:7F:F0:00:07:01"));
-    QCOMPARE(cellText(t, r, RdmColumn::DeviceModel), QStringLiteral("Corvane Spot 300"));
-    QCOMPARE(cellText(t, r, RdmColumn::Version), QStringLiteral("1.2.3"));
-    QCOMPARE(cellText(t, r, RdmColumn::Uid), QStringLiteral("7ff001000007"));
-    QCOMPARE(cellText(t, r, RdmColumn::Universe), QStringLiteral("300"));
-    QCOMPARE(cellText(t, r, RdmColumn::Address), QStringLiteral("281"));
-    QCOMPARE(cellText(t, r, RdmColumn::CurrentPersonality), QStringLiteral("2"));
-    QCOMPARE(cellText(t, r, RdmColumn::Footprint), QStringLiteral("16"));
-    QCOMPARE(cellText(t, r, RdmColumn::ShortName), QStringLiteral("Spot 7"));
+    QCOMPARE(text(t, r, RdmColumn::Name), QStringLiteral("Corvane Spot 300 7"));
+    QCOMPARE(text(t, r, RdmColumn::Ip), QStringLiteral("2.0.0.7"));
+    QCOMPARE(text(t, r, RdmColumn::MacAddress), QStringLiteral("02:7F:F0:00:07:01"));
+    QCOMPARE(text(t, r, RdmColumn::DeviceModel), QStringLiteral("Corvane Spot 300"));
+    QCOMPARE(text(t, r, RdmColumn::Version), QStringLiteral("1.2.3"));
+    QCOMPARE(text(t, r, RdmColumn::Uid), QStringLiteral("7ff001000007"));
+    QCOMPARE(text(t, r, RdmColumn::Universe), QStringLiteral("300"));
+    QCOMPARE(text(t, r, RdmColumn::Address), QStringLiteral("281"));
+    QCOMPARE(text(t, r, RdmColumn::CurrentPersonality), QStringLiteral("2"));
+    QCOMPARE(text(t, r, RdmColumn::Footprint), QStringLiteral("16"));
+    QCOMPARE(text(t, r, RdmColumn::ShortName), QStringLiteral("Spot 7"));
     // Identify sends to the fixture's current address.
     QCOMPARE(t->item(r, col(RdmColumn::Ip))->data(CurrentAddressRole), QVariant(QStringLiteral("2.0.0.7")));
 
@@ -296,8 +268,8 @@ void TestDeviceTable::deviceRowCellsAndFlags()
     QCOMPARE(entries(combo(t, r, RdmColumn::Personalities)),
              (QStringList{"Standard (16)", "Mode 2 (16)", "Basic (8)"}));
     QCOMPARE(combo(t, r, RdmColumn::Personalities)->currentText(), QStringLiteral("Mode 2 (16)"));
-    QVERIFY(checkBox(t, r));
-    QVERIFY(!checkBox(t, r)->isChecked());
+    QVERIFY(windowtable::controlBox(t, r));
+    QVERIFY(!windowtable::controlBox(t, r)->isChecked());
 
     // Every cell starts plain; widgets belong to the table.
     for (RdmColumn c : {RdmColumn::Protocol, RdmColumn::Merge, RdmColumn::FailSafe, RdmColumn::Personalities}) {
@@ -305,7 +277,7 @@ void TestDeviceTable::deviceRowCellsAndFlags()
         QVERIFY(t->isAncestorOf(combo(t, r, c)));
         QCOMPARE(combo(t, r, c)->itemData(0), QVariant());
     }
-    QCOMPARE(checkBox(t, r)->styleSheet(), checkPlain);
+    QCOMPARE(windowtable::controlBox(t, r)->styleSheet(), checkPlain);
     for (int c = 0; c < rdmColumnCount; ++c) {
         if (QTableWidgetItem* item = t->item(r, c)) {
             QVERIFY(!changemarks::itemCarriesMark(item));
@@ -421,21 +393,21 @@ void TestDeviceTable::cellFallbacks()
     fill({blanks, noLong, zero, past, footprints, shortList});
     QTableWidget* t = dp.table();
 
-    QCOMPARE(cellText(t, 1, RdmColumn::Name), QStringLiteral("Wash 7"));
+    QCOMPARE(text(t, 1, RdmColumn::Name), QStringLiteral("Wash 7"));
     QCOMPARE(dp.baseline().value({1, col(RdmColumn::Name)}), QVariant(QStringLiteral("Wash 7")));
-    QCOMPARE(cellText(t, 1, RdmColumn::ShortName), QStringLiteral("W7"));
-    QCOMPARE(cellText(t, 2, RdmColumn::Name), QStringLiteral("Spot 2"));
+    QCOMPARE(text(t, 1, RdmColumn::ShortName), QStringLiteral("W7"));
+    QCOMPARE(text(t, 2, RdmColumn::Name), QStringLiteral("Spot 2"));
     QCOMPARE(combo(t, 2, RdmColumn::FailSafe)->currentText(), QStringLiteral("All Zero"));
     QCOMPARE(dp.baseline().value({2, col(RdmColumn::FailSafe)}), QVariant(QStringLiteral("0")));
-    QVERIFY(!checkBox(t, 2)->isChecked());
+    QVERIFY(!windowtable::controlBox(t, 2)->isChecked());
     QCOMPARE(dp.baseline().value({2, col(RdmColumn::CtrlChannel)}), QVariant(QStringLiteral("0")));
     QCOMPARE(combo(t, 3, RdmColumn::Personalities)->currentIndex(), 0);
     QCOMPARE(combo(t, 4, RdmColumn::Personalities)->currentIndex(), 0);
     QCOMPARE(entries(combo(t, 5, RdmColumn::Personalities)), (QStringList{"A (10)", "B", "C (12)"}));
     QCOMPARE(combo(t, 5, RdmColumn::Personalities)->currentText(), QStringLiteral("B"));
-    QCOMPARE(cellText(t, 5, RdmColumn::Footprint), QString());
+    QCOMPARE(text(t, 5, RdmColumn::Footprint), QString());
     QCOMPARE(entries(combo(t, 6, RdmColumn::Personalities)), (QStringList{"Standard (16)", "Mode 2", "Basic"}));
-    QCOMPARE(cellText(t, 6, RdmColumn::Footprint), QString());
+    QCOMPARE(text(t, 6, RdmColumn::Footprint), QString());
 }
 
 void TestDeviceTable::buttonsAfterFilling()
@@ -529,7 +501,7 @@ void TestDeviceTable::controlChannelTickedAndUnticked()
 {
     fill({fixture(1)});
     QTableWidget* t = dp.table();
-    QCheckBox* box = checkBox(t, 1);
+    QCheckBox* box = windowtable::controlBox(t, 1);
     QComboBox* personalities = combo(t, 1, RdmColumn::Personalities);
     const QStringList atFilling{"Standard (16)", "Mode 2 (16)", "Basic (8)"};
 
@@ -555,7 +527,7 @@ void TestDeviceTable::controlChannelBackToBaselineLeavesButtons()
     DeviceInfo d = fixture(1);
     d.controlChannel = 1;
     fill({d});
-    QCheckBox* box = checkBox(dp.table(), 1);
+    QCheckBox* box = windowtable::controlBox(dp.table(), 1);
     QVERIFY(box->isChecked());
     box->setChecked(false);
     QCOMPARE(box->styleSheet(), checkPending);
@@ -577,10 +549,10 @@ void TestDeviceTable::pickedPersonalityStaysWhenControlChannelChanges()
     personalities->setCurrentIndex(2);
     QCOMPARE(personalities->styleSheet(), comboPending);
 
-    checkBox(t, 1)->setChecked(true);
+    windowtable::controlBox(t, 1)->setChecked(true);
     QCOMPARE(personalities->currentText(), QStringLiteral("Basic (9)"));
     QCOMPARE(personalities->styleSheet(), comboPending);
-    checkBox(t, 1)->setChecked(false);
+    windowtable::controlBox(t, 1)->setChecked(false);
     QCOMPARE(personalities->currentText(), QStringLiteral("Basic (8)"));
     // The row's record still holds the fixture's own personality.
     QCOMPARE(dp.rowDevices().value(1).currentPersonality, quint8(2));
@@ -600,7 +572,7 @@ void TestDeviceTable::rerunAfterFilling()
     QTRY_COMPARE(ticked->currentText(), QStringLiteral("Mode 2 (17)"));
     QCOMPARE(entries(ticked), (QStringList{"Standard (17)", "Mode 2 (17)", "Basic (9)"}));
     QCOMPARE(entries(unticked), (QStringList{"Standard (16)", "Mode 2 (16)", "Basic (8)"}));
-    QCOMPARE(checkBox(t, 1)->styleSheet(), checkPlain);
+    QCOMPARE(windowtable::controlBox(t, 1)->styleSheet(), checkPlain);
     QCOMPARE(ticked->styleSheet(), QString());
     QVERIFY(!dp.apply()->isEnabled());
     QVERIFY(!dp.reset()->isEnabled());
@@ -631,7 +603,7 @@ void TestDeviceTable::rerunsOfAnEmptiedTableDoNothing()
     QComboBox* personalities = combo(dp.table(), 1, RdmColumn::Personalities);
     QTest::qWait(400);
     QCOMPARE(personalities->currentText(), QStringLiteral("Mode 2 (16)"));
-    QCOMPARE(checkBox(dp.table(), 1)->styleSheet(), checkPlain);
+    QCOMPARE(windowtable::controlBox(dp.table(), 1)->styleSheet(), checkPlain);
     QVERIFY(!dp.apply()->isEnabled());
 }
 
@@ -642,7 +614,7 @@ void TestDeviceTable::updatePersonalityComboGuards()
     // A subheader row, a row past the end: nothing happens.
     dp.updatePersonalityComboForRow(0);
     dp.updatePersonalityComboForRow(7);
-    QCheckBox* box = checkBox(t, 1);
+    QCheckBox* box = windowtable::controlBox(t, 1);
     {
         const QSignalBlocker blocker(box);
         box->setChecked(true);

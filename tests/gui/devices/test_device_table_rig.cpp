@@ -19,6 +19,7 @@
 #include "rdm-columns.h"
 #include "rig-client.h"
 #include "test-main.h"
+#include "window-table.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ QStringList column(QTableWidget* t, RdmColumn c)
     QStringList out;
     for (int r = 0; r < t->rowCount(); ++r)
         out.append(cellText(t, r, c));
-    return out;
-}
-
-QStringList verticalHeaders(QTableWidget* t)
-{
-    QStringList out;
-    for (int r = 0; r < t->rowCount(); ++r)
-        out.append(t->verticalHeaderItem(r) ? t->verticalHeaderItem(r)->text() : QStringLiteral("<none>"));
     return out;
 }
 
@@ -164,7 +157,7 @@ void TestDeviceTableRig::twelveFixtures()
                           "Corvane Strobe 1k Ver. 1.3.0", "Corvane Strobe 1k 2", "Corvane Strobe 1k 3",
                           "Corvane Wash 600 Ver. 1.2.3", "Corvane Wash 600 1", "Corvane Wash 600 4",
                           "Corvane Wash 600 Ver. 1.3.0", "Corvane Wash 600 2", "Corvane Wash 600 3"}));
-    QCOMPARE(verticalHeaders(t), (QStringList{"", "1", "2", "3", "", "4", "5", "", "6", "", "7", "8", "",
+    QCOMPARE(windowtable::headerTexts(t), (QStringList{"", "1", "2", "3", "", "4", "5", "", "6", "", "7", "8", "",
                                               "9", "10", "", "11", "12"}));
     QCOMPARE(column(t, RdmColumn::Ip),
              (QStringList{"", "2.0.0.10", "2.0.0.11", "2.0.0.14", "", "2.0.0.12", "2.0.0.13", "", "2.0.0.19", "",

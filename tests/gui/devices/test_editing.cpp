@@ -16,24 +16,12 @@ using namespace editing;
 
 namespace {
 
-const QList<int> deviceRows{S1, S2, S3, W1, W2};
-
 // "row=text/mark ..." of one item column over every device row.
 QString itemColumn(QTableWidget* t, RdmColumn c)
 {
     QStringList out;
     for (int r : deviceRows)
         out.append(QStringLiteral("%1=%2/%3").arg(r).arg(text(t, r, c), itemMark(item(t, r, c))));
-    return out.join(QLatin1Char(' '));
-}
-
-QString comboColumn(QTableWidget* t, RdmColumn c)
-{
-    QStringList out;
-    for (int r : deviceRows) {
-        QComboBox* box = combo(t, r, c);
-        out.append(QStringLiteral("%1=%2/%3").arg(r).arg(box ? box->currentText() : QString(), comboMark(box)));
-    }
     return out.join(QLatin1Char(' '));
 }
 
@@ -64,14 +52,6 @@ QString recordColumn(const QMap<int, DeviceInfo>& records, RdmColumn c)
     return out.join(QLatin1Char(' '));
 }
 
-// A button pressed from the dialog's own event loop: a box it opens is then
-// answered like any other (the answerer's timer does not fire while its own
-// handler runs).
-void pressLater(QPushButton* button)
-{
-    QTimer::singleShot(0, button, [button] { button->click(); });
-}
-
 struct AddressAnswer {
     QString address;
     int gap = 0;
@@ -81,7 +61,7 @@ struct AddressAnswer {
 
 } // namespace
 
-class TestEditing : public QObject {
+class TestEditing : public WindowTest {
     Q_OBJECT
 private slots:
     void init();
@@ -130,41 +110,21 @@ private:
     void addressByDialog(int row, const AddressAnswer& answer, QString* countText = nullptr);
     // Double-clicks the Ip cell of `row` and fills the IP dialog.
     void ipByDialog(int row, const QString& ip, const QString& mask);
-
-    MainWindow* window = nullptr;
-    QTableWidget* table = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    MainWindowTestAccess access() const { return {window}; }
-    DevicesPageTestAccess page() const { return {window}; }
 };
 
 void TestEditing::init()
 {
-    answerer = new ModalAnswerer;
-    openFilledWindow(window, fixtures());
+    openEditingWindow();
     if (QTest::currentTestFailed())
         return;
-    table = page().table();
-    QCOMPARE(table->rowCount(), 7);
     QCOMPARE(text(table, S1, RdmColumn::Name), QStringLiteral("Test Spot 21"));
     QCOMPARE(text(table, W2, RdmColumn::Name), QStringLiteral("Test Wash 32"));
-    // The rows with the control channel on list their footprints plus one once
-    // the table has settled.
-    QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
-    QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
     QVERIFY(!page().apply()->isEnabled());
     QVERIFY(!page().reset()->isEnabled());
     answerer->clear();
 }
 
-void TestEditing::cleanup()
-{
-    delete window;
-    window = nullptr;
-    table = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
+void TestEditing::cleanup() { closeEditingWindow(); }
 
 void TestEditing::itemEdits_data()
 {
@@ -491,10 +451,7 @@ void TestEditing::addressByDialog(int row, const AddressAnswer& answer, QString*
         d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(answer.automatic);
         pressLater(d->findChild<QPushButton*>(answer.apply ? "addressApplyButton" : "addressCancelButton"));
     });
-    const int seenBefore = int(answerer->seen().size());
-    doubleClick(table, row, col(RdmColumn::Address));
-    QTRY_VERIFY(answerer->seen().size() > seenBefore);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Address);
 }
 
 void TestEditing::automaticAddressingByDoubleClick()
@@ -678,9 +635,7 @@ void TestEditing::ipByDialog(int row, const QString& ip, const QString& mask)
         d->findChild<QLineEdit*>("newSubnetEdit")->setText(mask);
         pressLater(d->findChild<QPushButton*>("okButton"));
     });
-    doubleClick(table, row, col(RdmColumn::Ip));
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Ip);
 }
 
 void TestEditing::ipDialogChecks_data()
@@ -838,9 +793,7 @@ void TestEditing::ipResetVoidsAWaitingMask()
         offered = d->findChild<QLineEdit*>("newSubnetEdit")->text();
         pressLater(d->findChild<QPushButton*>("okButton"));
     });
-    doubleClick(table, S1, col(RdmColumn::Ip));
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, S1, RdmColumn::Ip);
     QCOMPARE(offered, QStringLiteral("255.0.0.0"));
     QCOMPARE(itemMark(item(table, S1, RdmColumn::Ip)), QStringLiteral("plain"));
 }
@@ -885,9 +838,7 @@ void TestEditing::tableRefilledUnderADialog()
         }
     });
     select(table, {S1});
-    doubleClick(table, S1, column);
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, S1, RdmColumn(column));
 
     QCOMPARE(text(table, S1, RdmColumn::Uid), others.at(1).uid);
     QCOMPARE(itemColumn(table, RdmColumn::Ip),

@@ -78,10 +78,7 @@ void TestEditingRig::cleanup()
 void TestEditingRig::openIpDialog(const std::function<void(QDialog*)>& fill)
 {
     answerer->handleDialog(fill);
-    const int seenBefore = int(answerer->seen().size());
-    doubleClick(table, deviceRow, col(RdmColumn::Ip));
-    QTRY_VERIFY(answerer->seen().size() > seenBefore);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, deviceRow, RdmColumn::Ip);
 }
 
 void TestEditingRig::ipDialogResetReachesTheFixture()

@@ -7,9 +7,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 
-#include "apply-window.h"
-#include "modal-answerer.h"
-#include "rig-client.h"
+#include "rig-window-test.h"
 #include "test-main.h"
 
 using namespace applytest;
@@ -42,7 +40,7 @@ void type(QWidget* w, const QString& text)
 
 } // namespace
 
-class TestFixtureRoundTripRig : public QObject {
+class TestFixtureRoundTripRig : public RigWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -56,51 +54,24 @@ private slots:
 private:
     // Opens the cell's editor with a double-click, types over its text and presses Enter.
     void typeIntoCell(RdmColumn column, const QString& text);
-    void clickApply();
     void rediscover();
-
-    RigClient rig;
-    MainWindow* window = nullptr;
-    MainWindowTestAccess a{nullptr};
-    DevicesPageTestAccess dp;
-    QTableWidget* t = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    LogLines* trace = nullptr;
 };
 
-void TestFixtureRoundTripRig::initTestCase()
-{
-    QVERIFY2(!qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"), "runs only under tools/rig");
-    QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError()));
-}
+void TestFixtureRoundTripRig::initTestCase() { requireRig(); }
 
 void TestFixtureRoundTripRig::init()
 {
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{rigFixture()}}}), qPrintable(rig.lastError()));
-    answerer = new ModalAnswerer;
-    trace = new LogLines;
     // The window's own first discovery finds the fixture.
-    openWindow(window);
+    openRigWindow();
     if (QTest::currentTestFailed())
         return;
-    a = MainWindowTestAccess{window};
-    dp = DevicesPageTestAccess{window};
-    t = dp.table();
     QCOMPARE(t->rowCount(), 2);
     QCOMPARE(text(t, fixtureRow, RdmColumn::Ip), fixtureIp);
-    rig.clearJournal();
-    answerer->clear();
+    startTest();
 }
 
-void TestFixtureRoundTripRig::cleanup()
-{
-    delete window;
-    window = nullptr;
-    delete trace;
-    trace = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
+void TestFixtureRoundTripRig::cleanup() { closeRigWindow(); }
 
 void TestFixtureRoundTripRig::typeIntoCell(RdmColumn column, const QString& text)
 {
@@ -114,16 +85,6 @@ void TestFixtureRoundTripRig::typeIntoCell(RdmColumn column, const QString& text
     QCOMPARE(editor->text(), text);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!t->viewport()->findChild<QLineEdit*>());
-}
-
-void TestFixtureRoundTripRig::clickApply()
-{
-    const int before = LogLines::count(allRowsProcessed);
-    QVERIFY(dp.apply()->isEnabled());
-    QTest::mouseClick(dp.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
-    // Everything sent has reached the simulator.
-    QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());
 }
 
 void TestFixtureRoundTripRig::rediscover()

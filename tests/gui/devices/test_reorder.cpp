@@ -13,6 +13,7 @@
 #include "rdm-table-roles.h"
 #include "reorder-window.h"
 #include "row-snapshot.h"
+#include "signal-receivers.h"
 #include "settings.h"
 #include "test-main.h"
 
@@ -25,16 +26,6 @@ const QString infoText = QString::fromUtf8(
     "\xe2\x80\xa2 All editing (Device Name, dropdowns, checkboxes) is disabled.\n"
     "\xe2\x80\xa2 Other controls (e.g., 'Discover', 'Upload', NIC selection) are disabled.\n\n"
     "Drag and drop device rows to reorder them. When finished, click 'Exit Reorder Mode' to re-enable editing.");
-
-// How many connections a signal of `sender` drives.
-struct SignalReceivers : QObject {
-    static int count(const QObject* sender, const char* signal)
-    {
-        using Receivers = int (QObject::*)(const char*) const;
-        const Receivers receivers = &SignalReceivers::receivers;
-        return (sender->*receivers)(signal);
-    }
-};
 
 QString itemMark(QTableWidgetItem* i)
 {
@@ -49,31 +40,9 @@ QString itemMark(QTableWidgetItem* i)
 
 QString widgetMark(QWidget* w)
 {
-    if (!w)
-        return QStringLiteral("<no widget>");
-    const QString style = w->styleSheet();
-    if (qobject_cast<QComboBox*>(w)) {
-        if (style == changemarks::comboBoxStyle(ChangeMark::Plain))
-            return QStringLiteral("plain");
-        if (style == changemarks::comboBoxStyle(ChangeMark::Pending))
-            return QStringLiteral("pending");
-        if (style == changemarks::comboBoxStyle(ChangeMark::Applied))
-            return QStringLiteral("applied");
-    } else {
-        if (style == changemarks::checkBoxStyle(ChangeMark::Plain))
-            return QStringLiteral("plain");
-        if (style == changemarks::checkBoxStyle(ChangeMark::Pending))
-            return QStringLiteral("pending");
-    }
-    return QStringLiteral("other");
-}
-
-QStringList entries(QComboBox* c)
-{
-    QStringList texts;
-    for (int i = 0; i < c->count(); ++i)
-        texts << c->itemText(i);
-    return texts;
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return comboMark(c);
+    return boxMark(qobject_cast<QCheckBox*>(w));
 }
 
 const QList<int> comboColumns{col(RdmColumn::Protocol), col(RdmColumn::Merge), col(RdmColumn::FailSafe),

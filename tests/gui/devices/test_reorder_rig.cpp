@@ -17,6 +17,7 @@
 #include "rig-client.h"
 #include "settings.h"
 #include "test-main.h"
+#include "window-rig.h"
 
 using namespace reorder;
 
@@ -43,9 +44,6 @@ QList<int> groupOf(QTableWidget* t, int row)
         rows << r;
     return rows;
 }
-
-const QStringList allFixtures{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14", "2.0.0.15",
-                              "2.0.0.16", "2.0.0.17", "2.0.0.18", "2.0.0.19", "2.0.0.20", "2.0.0.21"};
 
 } // namespace
 
@@ -132,9 +130,7 @@ void TestReorderRig::ipByDialog(int row, const QString& ip)
         d->findChild<QLineEdit*>("newSubnetEdit")->setText("255.0.0.0");
         pressLater(d->findChild<QPushButton*>("okButton"));
     });
-    doubleClick(table, row, col(RdmColumn::Ip));
-    QTRY_VERIFY(!answerer->seen().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Ip);
 }
 
 void TestReorderRig::addressByDialog(int row, int address, bool automatic)
@@ -145,10 +141,7 @@ void TestReorderRig::addressByDialog(int row, int address, bool automatic)
         d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(automatic);
         pressLater(d->findChild<QPushButton*>("addressApplyButton"));
     });
-    const int seen = int(answerer->seen().size());
-    doubleClick(table, row, col(RdmColumn::Address));
-    QTRY_VERIFY(answerer->seen().size() > seen);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Address);
 }
 
 QMap<QString, QJsonObject> TestReorderRig::fixtureSettings()
@@ -226,7 +219,7 @@ void TestReorderRig::identifyAfterDropGoesToTheRealAddress()
     access().identifyButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(locating(), QStringList{"2.0.0.10"}, 10000);
     // Every fixture has had its indication: none other locates.
-    QTRY_VERIFY_WITH_TIMEOUT(journalEntries(rig.journal(), "in", "ArtAddress").size() >= allFixtures.size(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(journalEntries(rig.journal(), "in", "ArtAddress").size() >= windowrig::twelveFixtureIps.size(), 10000);
     QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());
     QCOMPARE(locating(), QStringList{"2.0.0.10"});
     QCOMPARE(item(table, moved, RdmColumn::Ip)->data(CurrentAddressRole).toString(), QStringLiteral("2.0.0.10"));

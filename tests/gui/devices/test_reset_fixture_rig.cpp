@@ -7,9 +7,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 
-#include "apply-window.h"
-#include "modal-answerer.h"
-#include "rig-client.h"
+#include "rig-window-test.h"
 #include "test-main.h"
 
 using namespace applytest;
@@ -23,29 +21,18 @@ const QString otherIp = QStringLiteral("2.0.0.13");
 // Loaded at 2.0.0.14, it takes the address the reset fixture left.
 const QString strangerId = QStringLiteral("2.0.0.14");
 
-int rowOf(QTableWidget* t, RdmColumn c, const QString& value)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, col(c)) && t->item(r, col(c))->text() == value)
-            return r;
-    }
-    return -1;
-}
-
 // The kinds of datagram that reached the fixture loaded at `id`, in order.
 QStringList reached(const QList<QJsonObject>& journal, const QString& id)
 {
     QStringList out;
-    for (const QJsonObject& e : journal) {
-        if (e.value("dir").toString() == "in" && e.value("fixture").toString() == id)
-            out << e.value("kind").toString();
-    }
+    for (const QJsonObject& e : windowrig::arrivals(journal, id))
+        out << e.value("kind").toString();
     return out;
 }
 
 } // namespace
 
-class TestResetFixtureRig : public QObject {
+class TestResetFixtureRig : public RigWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -58,47 +45,23 @@ private:
     void resetByDialog(int row);
     // Double-clicks the cell, types `value` into its editor and commits it.
     void typeInto(int row, RdmColumn column, const QString& value);
-    void settle();
-
-    RigClient rig;
-    MainWindow* window = nullptr;
-    MainWindowTestAccess a{nullptr};
-    DevicesPageTestAccess dp;
-    QTableWidget* t = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    LogLines* trace = nullptr;
 };
 
-void TestResetFixtureRig::initTestCase() { QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError())); }
+void TestResetFixtureRig::initTestCase() { requireRig(); }
 
 void TestResetFixtureRig::init()
 {
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/patch.json")));
     QVERIFY(rig.setState(defaultIp, QJsonObject{{"ip", movedIp}}));
     QCOMPARE(rig.fixture(movedIp).value("defaultIp").toString(), defaultIp);
-    answerer = new ModalAnswerer;
-    openWindow(window);
+    openRigWindow();
     if (QTest::currentTestFailed())
         return;
-    a = MainWindowTestAccess{window};
-    dp = DevicesPageTestAccess{window};
-    t = dp.table();
     QCOMPARE(t->rowCount(), 6);
-    answerer->clear();
-    trace = new LogLines;
+    startTest();
 }
 
-void TestResetFixtureRig::cleanup()
-{
-    delete trace;
-    trace = nullptr;
-    delete window;
-    window = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
-
-void TestResetFixtureRig::settle() { QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool()); }
+void TestResetFixtureRig::cleanup() { closeRigWindow(); }
 
 void TestResetFixtureRig::resetByDialog(int row)
 {
@@ -154,11 +117,7 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
     typeInto(moved, RdmColumn::Universe, QStringLiteral("7"));
     typeInto(other, RdmColumn::Universe, QStringLiteral("7"));
     answerer->answer(QMessageBox::Ok);
-    const int walks = LogLines::count(allRowsProcessed);
-    QTest::mouseClick(dp.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walks, 20000);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    settle();
+    clickApply();
 
     QCOMPARE(answerer->seen().size(), 1);
     QCOMPARE(answerer->seen().at(0).title, QStringLiteral("Warning"));
@@ -208,10 +167,7 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
     rig.clearJournal();
     answerer->clear();
     typeInto(found, RdmColumn::Universe, QStringLiteral("9"));
-    const int walksAfter = LogLines::count(allRowsProcessed);
-    QTest::mouseClick(dp.apply(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > walksAfter, 20000);
-    settle();
+    clickApply();
     QVERIFY(answerer->seen().isEmpty());
     QCOMPARE(cellMark(t, found, RdmColumn::Universe), QStringLiteral("applied"));
     QCOMPARE(rig.fixture(defaultIp).value("portAddress").toInt(), 9);

@@ -18,18 +18,6 @@ using gestures::selectedRows;
 
 namespace {
 
-const QList<int> deviceRows{S1, S2, S3, W1, W2};
-
-QString comboColumn(QTableWidget* t, RdmColumn c)
-{
-    QStringList out;
-    for (int r : deviceRows) {
-        QComboBox* box = combo(t, r, c);
-        out.append(QStringLiteral("%1=%2/%3").arg(r).arg(box ? box->currentText() : QString(), comboMark(box)));
-    }
-    return out.join(QLatin1Char(' '));
-}
-
 QString itemColumn(QTableWidget* t, RdmColumn c)
 {
     QStringList out;
@@ -50,7 +38,7 @@ QString boxColumn(QTableWidget* t)
 
 } // namespace
 
-class TestSelection : public QObject {
+class TestSelection : public WindowTest {
     Q_OBJECT
 private slots:
     void init();
@@ -69,24 +57,14 @@ private slots:
     void rowAndHeadingClicksStillSelect();
 
 private:
-    MainWindow* window = nullptr;
-    QTableWidget* table = nullptr;
-    ModalAnswerer* answerer = nullptr;
     LogLines* trace = nullptr;
-    MainWindowTestAccess access() const { return {window}; }
-    DevicesPageTestAccess page() const { return {window}; }
 };
 
 void TestSelection::init()
 {
-    answerer = new ModalAnswerer;
-    openFilledWindow(window, fixtures());
+    openEditingWindow();
     if (QTest::currentTestFailed())
         return;
-    table = page().table();
-    QCOMPARE(table->rowCount(), 7);
-    QTRY_COMPARE(combo(table, S2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Extended (15)"));
-    QTRY_COMPARE(combo(table, W2, RdmColumn::Personalities)->itemText(1), QStringLiteral("Dimmer (5)"));
     QVERIFY(gestures::activate(window));
     trace = new LogLines;
 }
@@ -95,11 +73,7 @@ void TestSelection::cleanup()
 {
     delete trace;
     trace = nullptr;
-    delete window;
-    window = nullptr;
-    table = nullptr;
-    delete answerer;
-    answerer = nullptr;
+    closeEditingWindow();
 }
 
 void TestSelection::buttonClicksKeepTheSelection_data()

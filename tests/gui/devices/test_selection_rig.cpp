@@ -5,22 +5,14 @@
 // click on a check box. Runs in the rig only.
 #include <QJsonObject>
 
-#include "apply-window.h"
-#include "modal-answerer.h"
-#include "rig-client.h"
+#include "rig-window-test.h"
 #include "test-main.h"
 #include "window-gestures.h"
-#include "window-rig.h"
 
 using namespace applytest;
 using gestures::selectedRows;
 
-namespace {
-const QStringList kAll{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14", "2.0.0.15",
-                       "2.0.0.16", "2.0.0.17", "2.0.0.18", "2.0.0.19", "2.0.0.20", "2.0.0.21"};
-} // namespace
-
-class TestSelectionRig : public QObject {
+class TestSelectionRig : public RigWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -41,60 +33,25 @@ private:
         std::sort(out.begin(), out.end());
         return out;
     }
-    void applyByClick();
-
-    RigClient rig;
-    MainWindow* window = nullptr;
-    MainWindowTestAccess a{nullptr};
-    DevicesPageTestAccess dp;
-    QTableWidget* t = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    LogLines* trace = nullptr;
 };
 
-void TestSelectionRig::initTestCase()
-{
-    QVERIFY2(!qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"), "runs only under tools/rig");
-    QVERIFY2(rig.isAvailable(), qPrintable(rig.lastError()));
-}
+void TestSelectionRig::initTestCase() { requireRig(); }
 
 void TestSelectionRig::init()
 {
     QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/twelve.json")));
-    answerer = new ModalAnswerer;
     // The window's own first discovery finds the twelve fixtures.
-    openWindow(window);
+    openRigWindow();
     if (QTest::currentTestFailed())
         return;
-    a = MainWindowTestAccess{window};
-    dp = DevicesPageTestAccess{window};
-    t = dp.table();
     QCOMPARE(windowrig::deviceRows(t), 12);
     // The rows' 200 ms re-runs have passed (2.0.0.13 has its control channel on).
     QTRY_COMPARE(combo(t, row("2.0.0.13"), RdmColumn::Personalities)->currentText(), QStringLiteral("Pixel (41)"));
     QVERIFY(gestures::activate(window));
-    rig.clearJournal();
-    answerer->clear();
-    trace = new LogLines;
+    startTest();
 }
 
-void TestSelectionRig::cleanup()
-{
-    delete trace;
-    trace = nullptr;
-    delete window;
-    window = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
-
-void TestSelectionRig::applyByClick()
-{
-    const int before = LogLines::count(allRowsProcessed);
-    gestures::clickButton(dp.apply());
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) > before, 20000);
-    QVERIFY(windowrig::syncJournal(rig));
-}
+void TestSelectionRig::cleanup() { closeRigWindow(); }
 
 void TestSelectionRig::editReachesBothSelected_data()
 {
@@ -130,17 +87,15 @@ void TestSelectionRig::editReachesBothSelected()
         gestures::clickBox(controlBox(t, edited));
     QCOMPARE(selectedRows(t), rows(chosen));
 
-    applyByClick();
+    clickApply();
     for (const QString& ip : chosen)
         QCOMPARE(rig.fixture(ip).value(field).toVariant(), value);
     QCOMPARE(rig.fixture("2.0.0.14").value(field), untouched.value(field));
     QCOMPARE(selectedRows(t), rows(chosen));
     // Only the two fixtures were written to.
     QSet<QString> written;
-    for (const QJsonObject& e : rig.journal()) {
-        if (e.value("dir").toString() == "in")
-            written.insert(e.value("fixture").toString());
-    }
+    for (const QJsonObject& e : windowrig::arrivals(rig.journal()))
+        written.insert(e.value("fixture").toString());
     QCOMPARE(written, (QSet<QString>{"2.0.0.10", "2.0.0.11"}));
 }
 
@@ -149,16 +104,16 @@ void TestSelectionRig::selectionAfterApplyAndReset()
     // Two fixtures that are not the first row, chosen by clicks.
     const QStringList chosen{"2.0.0.11", "2.0.0.14"};
     QMap<QString, QJsonObject> before;
-    for (const QString& ip : kAll)
+    for (const QString& ip : windowrig::twelveFixtureIps)
         before.insert(ip, rig.fixture(ip));
     gestures::clickRows(t, rows(chosen));
     gestures::pickInPopup(combo(t, row("2.0.0.11"), RdmColumn::Merge), 1, false);
     gestures::clickButton(dp.reset());
     QCOMPARE(selectedRows(t), rows(chosen));
     gestures::pickInPopup(combo(t, row("2.0.0.14"), RdmColumn::Merge), 1, false);
-    applyByClick();
+    clickApply();
     QCOMPARE(selectedRows(t), rows(chosen));
-    for (const QString& ip : kAll)
+    for (const QString& ip : windowrig::twelveFixtureIps)
         QCOMPARE(rig.fixture(ip).value("mergeMode").toString(),
                  chosen.contains(ip) ? QStringLiteral("LTP") : before.value(ip).value("mergeMode").toString());
 
@@ -167,9 +122,9 @@ void TestSelectionRig::selectionAfterApplyAndReset()
     QVERIFY(a.identifyEnabled());
     gestures::typeIntoCell(t, row("2.0.0.14"), RdmColumn::Name, QStringLiteral("Only Two"));
     rig.clearJournal();
-    applyByClick();
+    clickApply();
     QCOMPARE(selectedRows(t), rows(chosen));
-    for (const QString& ip : kAll) {
+    for (const QString& ip : windowrig::twelveFixtureIps) {
         const QJsonObject f = rig.fixture(ip);
         QCOMPARE(f.value("longName").toString(),
                  chosen.contains(ip) ? QStringLiteral("Only Two") : before.value(ip).value("longName").toString());

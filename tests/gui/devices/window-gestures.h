@@ -18,15 +18,7 @@
 
 namespace gestures {
 
-// The rows selected now, in ascending order.
-inline QList<int> selectedRows(const QTableWidget* t)
-{
-    QList<int> rows;
-    for (const QModelIndex& i : t->selectionModel()->selectedRows(0))
-        rows.append(i.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
+using windowtable::selectedRows;
 
 // Clicks on the MAC cells of these rows, one after another, from no selection:
 // a click toggles its row.

@@ -1,14 +1,38 @@
 #pragma once
 
-// Helpers of the firmware tab's window tests: what the utility prints, and
-// steps taken while the window waits for its child.
+// Helpers of the firmware tab's window tests: a firmware file, what the
+// utility prints, and steps taken while the window waits for its child.
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+
+// A file in the current folder holding `bytes`: its path, or an empty one
+// when it cannot be written.
+inline QString writeTestFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir::current().filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// A firmware file of `size` bytes whose version bytes read `major` and `low`.
+inline QString writeAlf(const QString& name, quint8 major, quint8 low, int size = 1060)
+{
+    QByteArray bytes(size, '\0');
+    if (size > 2)
+        bytes[2] = char(major);
+    if (size > 3)
+        bytes[3] = char(low);
+    return writeTestFile(name, bytes);
+}
 
 namespace fwtext {
 

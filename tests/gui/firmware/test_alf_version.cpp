@@ -1,25 +1,13 @@
 // The target version read from an ALF file and the rule that skips a fixture
 // already at that version, without a window.
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
 #include "alf-version.h"
+#include "firmware-tab-support.h"
 #include "test-main.h"
 
 Q_DECLARE_METATYPE(AlfVersionFailure)
-
-namespace {
-QString writeTestFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = QDir::current().filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-} // namespace
 
 class TestAlfVersion : public QObject {
     Q_OBJECT

@@ -6,34 +6,15 @@
 // stand-in corvane-artnet that waits until the test lets it end. Runs under
 // tools/rig.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QSettings>
 #include <QtTest>
 
 #include "editing-window.h"
-#include "firmware-page-access.h"
-#include "firmware-tab-support.h"
-#include "modal-answerer.h"
-#include "settings.h"
-#include "standin-utility.h"
+#include "standin-window.h"
 #include "test-main.h"
 
 using namespace editing;
 
 namespace {
-
-QString writeAlf(const QString& name)
-{
-    QByteArray bytes(1060, '\0');
-    bytes[2] = char(1);
-    bytes[3] = char(30);
-    const QString path = QDir::current().filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
 
 void clickTab(QTabBar* bar, int index)
 {
@@ -43,7 +24,7 @@ void clickTab(QTabBar* bar, int index)
 
 } // namespace
 
-class TestFirmwareControls : public QObject {
+class TestFirmwareControls : public StandInWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -66,42 +47,19 @@ private:
     }
     // Fills the firmware table with one fixture through a detection run.
     void detectOne();
-    MainWindowTestAccess access() const { return {window}; }
-    DevicesPageTestAccess page() const { return {window}; }
-    FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
-
-    MainWindow* window = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    StandInUtility standIn;
 };
 
-void TestFirmwareControls::initTestCase()
-{
-    QVERIFY2(standin::besideStandIn(), "runs only as the copy beside the stand-in");
-    QVERIFY(!qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-}
+void TestFirmwareControls::initTestCase() { requireStandIn(); }
 
 void TestFirmwareControls::init()
 {
-    QSettings(settingsOrganisation(), settingsApplication()).clear();
-    QVERIFY(standIn.install());
-    answerer = new ModalAnswerer;
-    openFilledWindow(window, fixtures());
+    openStandInWindow(fixtures());
     if (QTest::currentTestFailed())
         return;
-    page().showInfo() = false;
-    window->setFilePath(writeAlf(QStringLiteral("fw.alf")));
     QCOMPARE(rdmControls(), QStringLiteral("111"));
 }
 
-void TestFirmwareControls::cleanup()
-{
-    delete window;
-    window = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
+void TestFirmwareControls::cleanup() { closeStandInWindow(); }
 
 void TestFirmwareControls::detectOne()
 {

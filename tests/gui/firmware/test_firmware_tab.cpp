@@ -41,20 +41,6 @@ FirmwarePageTestAccess P(MainWindow& window)
 namespace {
 const QString kSource = QStringLiteral("2.0.0.1");
 
-QString writeAlf(const QString& name, quint8 major, quint8 low, int size = 1060)
-{
-    QByteArray bytes(size, '\0');
-    if (size > 2)
-        bytes[2] = char(major);
-    if (size > 3)
-        bytes[3] = char(low);
-    const QString path = QDir::current().filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-
 QList<QStringList> rowsOf(QTableWidget* t)
 {
     QList<QStringList> rows;

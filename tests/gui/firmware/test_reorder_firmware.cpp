@@ -2,34 +2,15 @@
 // copy beside a stand-in corvane-artnet that waits until the test lets it end.
 // Runs under tools/rig.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QSettings>
 #include <QtTest>
 
-#include "firmware-page-access.h"
-#include "firmware-tab-support.h"
-#include "modal-answerer.h"
 #include "reorder-window.h"
-#include "settings.h"
-#include "standin-utility.h"
+#include "standin-window.h"
 #include "test-main.h"
 
 using namespace reorder;
 
 namespace {
-
-QString writeAlf(const QString& name)
-{
-    QByteArray bytes(1060, '\0');
-    bytes[2] = char(1);
-    bytes[3] = char(30);
-    const QString path = QDir::current().filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
 
 const char* const firmwareControls[] = {"nicComboBox",         "refreshButton",           "firmwarePathEdit",
                                         "browseButton",        "skipVersionCheckBox",     "discoverFixturesButton",
@@ -37,7 +18,7 @@ const char* const firmwareControls[] = {"nicComboBox",         "refreshButton", 
 
 } // namespace
 
-class TestReorderFirmware : public QObject {
+class TestReorderFirmware : public StandInWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -56,42 +37,13 @@ private:
             enabled << widget(name)->isEnabled();
         return enabled;
     }
-    MainWindowTestAccess access() const { return {window}; }
-    DevicesPageTestAccess page() const { return {window}; }
-    FirmwarePageTestAccess firmware() const { return FirmwarePageTestAccess(access().firmwarePage()); }
-
-    MainWindow* window = nullptr;
-    ModalAnswerer* answerer = nullptr;
-    StandInUtility standIn;
 };
 
-void TestReorderFirmware::initTestCase()
-{
-    QVERIFY2(standin::besideStandIn(), "runs only as the copy beside the stand-in");
-    QVERIFY(!qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-}
+void TestReorderFirmware::initTestCase() { requireStandIn(); }
 
-void TestReorderFirmware::init()
-{
-    QSettings(settingsOrganisation(), settingsApplication()).clear();
-    QVERIFY(standIn.install());
-    QVERIFY(standIn.play(StandInPlay().waitFor(QStringLiteral("end"))));
-    answerer = new ModalAnswerer;
-    openFilledWindow(window, fixtures());
-    if (QTest::currentTestFailed())
-        return;
-    page().showInfo() = false;
-    window->setFilePath(writeAlf(QStringLiteral("fw.alf")));
-}
+void TestReorderFirmware::init() { openStandInWindow(fixtures(), StandInPlay().waitFor(QStringLiteral("end"))); }
 
-void TestReorderFirmware::cleanup()
-{
-    delete window;
-    window = nullptr;
-    delete answerer;
-    answerer = nullptr;
-}
+void TestReorderFirmware::cleanup() { closeStandInWindow(); }
 
 // Entering and leaving reorder mode while the utility runs: leaving hands the
 // interface list and the firmware controls back to the tab's own lock.

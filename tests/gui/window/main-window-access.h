@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QHostAddress>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +102,15 @@ struct MainWindowTestAccess {
         return nullptr;
     }
 };
+
+// An icon as a 40 px button shows it, to compare with another picture.
+inline QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(QSize(40, 40)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// One of the window's own icons, by resource path.
+inline QImage resourceIcon(const char* path) { return iconImage(QIcon(QString::fromLatin1(path))); }
 
 // True when nothing holds UDP port 6454 on `address` for itself or shares it:
 // a socket that does not share the port can take it.

@@ -14,10 +14,10 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
-#include <cstdio>
 
 #include "main-window.h"
 #include "app-seams.h"
+#include "child-lines.h"
 #include "device-info.h"
 #include "devices-page-access.h"
 #include "main-window-access.h"
@@ -26,6 +26,7 @@
 #include "rig-client.h"
 #include "settings.h"
 #include "startup.h"
+#include "window-rig.h"
 #include "test-main.h"
 
 #define main corvaneGuiMain
@@ -36,22 +37,6 @@ namespace {
 
 const QStringList kFixtures{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14"};
 const QStringList kLocated{"2.0.0.10", "2.0.0.12"};
-
-void printLine(const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-int rowOfIp(const QTableWidget* t, const QString& ip)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 1) && t->item(r, 1)->text() == ip)
-            return r;
-    }
-    return -1;
-}
 
 // What the user does in the child, step by step, once the event loop runs.
 class Driver : public QObject {
@@ -87,7 +72,7 @@ private:
         m_tick.stop();
 
         for (const QString& ip : kLocated) {
-            const int row = rowOfIp(t, ip);
+            const int row = windowrig::rowOfIp(t, ip);
             QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
                               t->visualRect(t->model()->index(row, 2)).center());
         }
@@ -201,7 +186,7 @@ void TestIdentifyCloseRig::programEnds()
     QVERIFY(child.waitForFinished(120000));
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
-    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), output);
+    QCOMPARE(printedLines(child), output);
 
     // The process has ended: whatever reached the fixtures was sent before.
     QVERIFY(rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool());

@@ -20,13 +20,6 @@
 #include "test-main.h"
 
 namespace {
-QImage iconImage(const QIcon& icon)
-{
-    return icon.pixmap(QSize(40, 40)).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-QImage resourceIcon(const char* path) { return iconImage(QIcon(QString::fromLatin1(path))); }
-
 QSettings store() { return QSettings(settingsOrganisation(), settingsApplication()); }
 
 // The first discovery starts from the event loop and empties the table: let

@@ -19,12 +19,6 @@ const QString Loopback = QStringLiteral("127.0.0.1");
 const QStringList Fixtures{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14"};
 const QString Discover = QStringLiteral("Discover RDM Devices");
 
-QImage iconImage(const QIcon& icon)
-{
-    return icon.pixmap(QSize(40, 40)).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-QImage resourceIcon(const char* path) { return iconImage(QIcon(QString::fromLatin1(path))); }
-
 void selectRows(QTableWidget* t, const QStringList& ips)
 {
     t->clearSelection();

@@ -11,6 +11,7 @@
 #include "main-window-access.h"
 #include "device-info.h"
 #include "rig-client.h"
+#include "window-table.h"
 
 #define REQUIRE_WINDOW_RIG(rig)                                                                          \
     do {                                                                                                 \
@@ -21,8 +22,24 @@
 
 namespace windowrig {
 
+// The addresses of the fixtures of tests/rigs/twelve.json.
+inline const QStringList twelveFixtureIps{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14", "2.0.0.15",
+                                          "2.0.0.16", "2.0.0.17", "2.0.0.18", "2.0.0.19", "2.0.0.20", "2.0.0.21"};
+
 // Everything the simulator has received so far is in its journal.
 inline bool syncJournal(RigClient& rig) { return rig.request(QJsonObject{{"cmd", "sync"}}).value("ok").toBool(); }
+
+// What reached the simulated fixtures, in order: every entry coming in, or
+// those of the fixture loaded as `fixtureId`.
+inline QList<QJsonObject> arrivals(const QList<QJsonObject>& journal, const QString& fixtureId = QString())
+{
+    QList<QJsonObject> in;
+    for (const QJsonObject& e : journal) {
+        if (e.value("dir").toString() == "in" && (fixtureId.isEmpty() || e.value("fixture").toString() == fixtureId))
+            in << e;
+    }
+    return in;
+}
 
 // Rows of fixtures, not group headings.
 inline int deviceRows(const QTableWidget* t)
@@ -36,14 +53,7 @@ inline int deviceRows(const QTableWidget* t)
     return n;
 }
 
-inline int rowOfIp(const QTableWidget* t, const QString& ip)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 1) && t->item(r, 1)->text() == ip)
-            return r;
-    }
-    return -1;
-}
+inline int rowOfIp(const QTableWidget* t, const QString& ip) { return windowtable::rowOf(t, RdmColumn::Ip, ip); }
 
 inline QStringList cachedIps(const QList<DeviceInfo>& devices)
 {
