@@ -65,36 +65,32 @@ private slots:
 private:
     QPushButton* loggingButton = nullptr;
 
-    // ---- Interfaces, RDM traffic, discovery, identify, locks (main-window-network.cpp) ----
+    // ---- Interfaces, RDM traffic, tab memory (main-window-network.cpp) ----
 private slots:
     void refreshNICs();
     void onTabBarClicked(int index);
     void onNICChanged(int index);
-    void onIdentifyButtonClicked();
-    void onIdentifySelectionChanged();
-    void toggleRdmDiscovery();
     void toggleRdmArtPoll();
-    // The engine's result: ends the discovery's bookkeeping (button text,
-    // discoveryRunning), files the list under discoveryNicText and shows it
-    // when that entry is still current.
-    void onDevicesDiscovered(const QList<DeviceInfo>& devices);
-    // Apply changed the records of the list shown: the current entry's cache follows.
-    void onShownRecordsChanged(const QList<DeviceInfo>& records);
+
+private:
+    void loadNetworkInterfaces();
+
+    QTabBar* tabBar = nullptr;
+    QStackedWidget* pageStack = nullptr;
+    FirmwarePage* firmwarePage = nullptr;
+    QComboBox* nicComboBox = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* rdmToggleButton = nullptr;
+    RdmDiscovery* rdmDiscovery = nullptr;
+    bool rdmEnabled = true;         // RDM traffic on
+    bool rdmWasEnabled = false;     // rdmEnabled as it was when the RDM tab was last left
+
+    // ---- Locks (main-window-locks.cpp) ----
+private slots:
     // Reorder mode began or ended on the devices page.
     void onReorderModeChanged(bool on);
 
 private:
-    void loadNetworkInterfaces();
-    // The discovery button's stop; with discardResult the partial list is
-    // neither shown nor cached.
-    void stopRunningDiscovery(bool discardResult);
-    // Shows a list in the devices page and caches what it shows under the
-    // current entry. No discovery bookkeeping; onNICChanged shows cached lists
-    // through it.
-    void showDevices(QList<DeviceInfo> devices);
-    // The "Network Interference" box, for a result with fixtures that ends
-    // within 500 ms of a discovery start the user did not stop.
-    void warnIfInterfered(const QList<DeviceInfo>& shown);
     // The firmware tab is about to start a utility run: RDM traffic goes off,
     // since the utility needs port 6454 for itself.
     void onUtilityRunStarting();
@@ -108,30 +104,36 @@ private:
     void applyLocks();
     // The lock table applied to one of the shell's controls.
     void applyLock(QWidget* control);
-    // The window closes (also as the logging switch's restart quits) before
-    // identify's turn-off pass would come: with identify on or that pass
-    // pending, every fixture gets its normal indication now.
-    void returnFixturesToNormal();
 
-    QTabBar* tabBar = nullptr;
-    QStackedWidget* pageStack = nullptr;
-    FirmwarePage* firmwarePage = nullptr;
     // What holds controls off now: a utility run, reorder mode, RDM off.
     locks::State lockState;
-    QComboBox* nicComboBox = nullptr;
-    QPushButton* refreshButton = nullptr;
+
+    // ---- Discovery and each entry's last list (main-window-discovery.cpp) ----
+private slots:
+    void toggleRdmDiscovery();
+    // The engine's result: ends the discovery's bookkeeping (button text,
+    // discoveryRunning), files the list under discoveryNicText and shows it
+    // when that entry is still current.
+    void onDevicesDiscovered(const QList<DeviceInfo>& devices);
+    // Apply changed the records of the list shown: the current entry's cache follows.
+    void onShownRecordsChanged(const QList<DeviceInfo>& records);
+
+private:
+    // The discovery button's stop; with discardResult the partial list is
+    // neither shown nor cached.
+    void stopRunningDiscovery(bool discardResult);
+    // Shows a list in the devices page and caches what it shows under the
+    // current entry. No discovery bookkeeping; onNICChanged shows cached lists
+    // through it.
+    void showDevices(QList<DeviceInfo> devices);
+    // The "Network Interference" box, for a result with fixtures that ends
+    // within 500 ms of a discovery start the user did not stop.
+    void warnIfInterfered(const QList<DeviceInfo>& shown);
+
     QPushButton* discoverRdmButton = nullptr;
-    QPushButton* identifyButton = nullptr;
-    QPushButton* rdmToggleButton = nullptr;
-    RdmDiscovery* rdmDiscovery = nullptr;
-    RdmIdentify* rdmIdentify = nullptr;
     bool stopRequested = false;     // the last discovery toggle stopped a running discovery
     bool discoveryRunning = false;  // a discovery is in progress
     QElapsedTimer discoveryClock;   // started when a discovery starts
-    bool rdmEnabled = true;         // RDM traffic on
-    bool rdmWasEnabled = false;     // rdmEnabled as it was when the RDM tab was last left
-    bool identifyEnabled = false;
-    QMetaObject::Connection identifySelectionConnection;
     QMap<QString, QList<DeviceInfo>> devicesByNic;  // last result per interface entry text
     // The interface entry text on which the running (or last) discovery started:
     // its result is filed under this entry, whatever entry is current when it ends.
@@ -139,4 +141,20 @@ private:
     // Set by a stop whose partial result must be neither shown nor cached
     // (RDM traffic switched off during a discovery); the result handler clears it.
     bool discardDiscoveryResult = false;
+
+    // ---- Identify (main-window-identify.cpp) ----
+private slots:
+    void onIdentifyButtonClicked();
+    void onIdentifySelectionChanged();
+
+private:
+    // The window closes (also as the logging switch's restart quits) before
+    // identify's turn-off pass would come: with identify on or that pass
+    // pending, every fixture gets its normal indication now.
+    void returnFixturesToNormal();
+
+    QPushButton* identifyButton = nullptr;
+    RdmIdentify* rdmIdentify = nullptr;
+    bool identifyEnabled = false;
+    QMetaObject::Connection identifySelectionConnection;
 };

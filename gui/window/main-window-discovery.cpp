@@ -1,0 +1,108 @@
+#include "main-window.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "device-rows.h"
+#include "devices-page.h"
+#include "rdm-discovery.h"
+
+// Discovery start, stop and result, and each interface entry's last list.
+// Labels, box texts and log lines in this file are the window's own, word for
+// word.
+
+namespace {
+constexpr int interferenceWindowMs = 500;
+} // namespace
+
+void MainWindow::toggleRdmDiscovery()
+{
+    stopRequested = discoveryRunning;
+    if (discoveryRunning) {
+        stopRunningDiscovery(false);
+        return;
+    }
+    if (lockState.utilityRunning) {
+        qDebug() << "No RDM discovery while the update utility runs.";
+        return;
+    }
+    if (!rdmEnabled)
+        toggleRdmArtPoll();
+    devicesPage->clearTable(true);
+    discoveryNicText = nicComboBox->currentText();
+    discoverRdmButton->setText(QStringLiteral("Stop Discovery"));
+    discoveryRunning = true;
+    discoveryClock.start();
+    rdmDiscovery->setNicIpAddress(discoveryNicText);
+    rdmDiscovery->startDiscoveryProcess();
+}
+
+void MainWindow::stopRunningDiscovery(bool discardResult)
+{
+    stopRequested = true;
+    discardDiscoveryResult = discardResult;
+    // The engine hands over what it found before it returns; the result
+    // handler files it under the entry the discovery started on.
+    rdmDiscovery->stopDiscovery();
+    discardDiscoveryResult = false;
+    discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
+    discoveryRunning = false;
+    // A partial result is kept in the cache but not shown. Another entry's
+    // list, shown since, stays.
+    if (nicComboBox->currentText() == discoveryNicText)
+        devicesPage->clearTable(true);
+}
+
+void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
+{
+    // The discovery has ended, whether or not its list is shown.
+    discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
+    discoveryRunning = false;
+    if (discardDiscoveryResult) {
+        discardDiscoveryResult = false;
+        return;
+    }
+
+    // Filed under the entry the discovery ran on, even when another is current now.
+    const QString entry = discoveryNicText;
+    const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
+    devicesByNic.insert(entry, filtered);
+    devicesPage->noteAnsweringFixtures(filtered);
+    if (entry != nicComboBox->currentText())
+        return;
+
+    warnIfInterfered(filtered);
+    // The box's event loop may have let the entry change meanwhile.
+    if (entry == nicComboBox->currentText())
+        showDevices(filtered);
+}
+
+void MainWindow::warnIfInterfered(const QList<DeviceInfo>& shown)
+{
+    // Nothing to warn about for an empty network: replies only count for the
+    // request they answer, so an early end without fixtures says nothing about
+    // other controllers.
+    if (stopRequested || shown.isEmpty() || !discoveryClock.isValid()
+        || discoveryClock.elapsed() >= interferenceWindowMs)
+        return;
+    QMessageBox::warning(
+        this, QStringLiteral("Network Interference"),
+        QStringLiteral("Please check if there are other RDM Controllers / Consoles currently running on the same network"),
+        QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void MainWindow::showDevices(QList<DeviceInfo> devices)
+{
+    devicesByNic.insert(nicComboBox->currentText(), devicesPage->showDevices(std::move(devices)));
+}
+
+void MainWindow::onShownRecordsChanged(const QList<DeviceInfo>& records)
+{
+    // Refresh and switching entries show the cached list: it must hold what
+    // the fixtures now have.
+    const auto cached = devicesByNic.find(nicComboBox->currentText());
+    if (cached != devicesByNic.end())
+        *cached = records;
+}

@@ -1,0 +1,52 @@
+#include "main-window.h"
+
+#include <QDebug>
+#include <QIcon>
+#include <QPushButton>
+
+#include "devices-page.h"
+#include "rdm-discovery.h"
+#include "rdm-identify.h"
+
+// Identify: the selected rows' fixtures locate, the others do not; switched
+// off, every fixture returns to normal. Style sheets and log lines in this
+// file are the window's own, word for word.
+
+void MainWindow::onIdentifyButtonClicked()
+{
+    // Re-created at every use of the switch; not while the update utility
+    // holds the port.
+    if (!lockState.utilityRunning)
+        rdmDiscovery->openSocket();
+    identifyEnabled = !identifyEnabled;
+    qDebug() << "Identify state:" << identifyEnabled;
+    if (identifyEnabled) {
+        identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-on.png")));
+        identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(83,83,83);"));
+        rdmIdentify->identifyFixtures(nullptr, devicesPage->identifyRows());
+        disconnect(identifySelectionConnection);
+        identifySelectionConnection =
+            connect(devicesPage, &DevicesPage::selectionChanged, this, &MainWindow::onIdentifySelectionChanged);
+    } else {
+        identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-off.png")));
+        identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(46,52,64);"));
+        disconnect(identifySelectionConnection);
+        rdmIdentify->turnOffIdentify(nullptr, devicesPage->identifyRowsLater());
+    }
+}
+
+void MainWindow::returnFixturesToNormal()
+{
+    if (!identifyEnabled && !rdmIdentify->turnOffPending())
+        return;
+    disconnect(identifySelectionConnection);
+    identifyEnabled = false;
+    qDebug() << "Identify state:" << identifyEnabled;
+    rdmIdentify->turnOffIdentifyNow(devicesPage->identifyRows());
+}
+
+void MainWindow::onIdentifySelectionChanged()
+{
+    if (identifyEnabled)
+        rdmIdentify->identifyFixtures(nullptr, devicesPage->identifyRows());
+}
