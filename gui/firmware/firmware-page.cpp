@@ -102,18 +102,19 @@ void FirmwarePage::setSourceInterface(const QString& entry) { sourceInterface = 
 void FirmwarePage::applyLocks(const locks::State& state)
 {
     lockState = state;
-    // The page's own run holds it locked whatever the shell last said.
-    lockState.utilityRunning = state.utilityRunning || firmwareChildRunning;
     updateInputEnableState();
 }
 
 void FirmwarePage::updateInputEnableState()
 {
+    // The page's own run holds it locked whatever the shell last said.
+    locks::State state = lockState;
+    state.utilityRunning = state.utilityRunning || firmwareChildRunning;
     for (QWidget* w : {static_cast<QWidget*>(firmwarePathEdit), static_cast<QWidget*>(browseButton),
                        static_cast<QWidget*>(skipVersionCheckBox), static_cast<QWidget*>(discoverFixturesButton)})
-        w->setEnabled(!locks::isLocked(w->objectName(), lockState));
+        w->setEnabled(!locks::isLocked(w->objectName(), state));
     // While a child runs, only the end of its run unlocks the table and its buttons.
-    if (locks::isLocked(firmwareTable->objectName(), lockState)) {
+    if (locks::isLocked(firmwareTable->objectName(), state)) {
         firmwareTable->setSelectionMode(QAbstractItemView::NoSelection);
         selectAllFixturesButton->setEnabled(false);
         uploadButton->setEnabled(false);
@@ -127,7 +128,6 @@ void FirmwarePage::updateInputEnableState()
 void FirmwarePage::setUtilityRunning(bool running)
 {
     firmwareChildRunning = running;
-    lockState.utilityRunning = running;
     emit utilityRunningChanged(running);
     updateInputEnableState();
 }

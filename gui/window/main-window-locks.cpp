@@ -37,12 +37,12 @@ void MainWindow::onReorderModeChanged(bool on)
 
 void MainWindow::applyLock(QWidget* control)
 {
+    lockState.rdmOn = rdmEnabled;
     control->setEnabled(!locks::isLocked(control->objectName(), lockState));
 }
 
 void MainWindow::applyLocks()
 {
-    lockState.rdmOn = rdmEnabled;
     for (QWidget* control : {static_cast<QWidget*>(nicComboBox), static_cast<QWidget*>(refreshButton),
                              static_cast<QWidget*>(rdmToggleButton), static_cast<QWidget*>(discoverRdmButton),
                              static_cast<QWidget*>(identifyButton)})

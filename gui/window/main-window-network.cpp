@@ -61,7 +61,6 @@ void MainWindow::toggleRdmArtPoll()
         // so every fixture gets the normal indication.
         identifyEnabled = true;
         onIdentifyButtonClicked();
-        lockState.rdmOn = false;
         applyLock(identifyButton);
         qDebug() << "ArtPoll timer stopped, RDM is OFF.";
         rdmDiscovery->closeSocket();
@@ -75,7 +74,6 @@ void MainWindow::toggleRdmArtPoll()
     rdmEnabled = true;
     rdmToggleButton->setText(QStringLiteral("RDM: ON"));
     rdmToggleButton->setStyleSheet(QStringLiteral("background-color: #81A1C1;"));
-    lockState.rdmOn = true;
     applyLock(identifyButton);
     rdmDiscovery->openSocket();
     qDebug() << "ArtPoll timer started, RDM is ON.";

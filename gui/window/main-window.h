@@ -102,7 +102,7 @@ private:
     // The lock table applied to the shell's controls and handed to both
     // pages; called whenever the utility, reorder mode or RDM traffic changes.
     void applyLocks();
-    // The lock table applied to one of the shell's controls.
+    // The lock table applied to one of the shell's controls, RDM traffic as it is now.
     void applyLock(QWidget* control);
 
     // What holds controls off now: a utility run, reorder mode, RDM off.

@@ -14,5 +14,4 @@ struct FirmwarePageTestAccess {
     bool& uploadFailed() const { return p->uploadFailed; }
     QString& lastDirectory() const { return p->lastDirectory; }
     int stallTimers() const { return int(p->timers.size()); }
-    const locks::State& lockState() const { return p->lockState; }
 };
