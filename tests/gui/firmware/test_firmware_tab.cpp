@@ -82,6 +82,7 @@ private slots:
     void noFileWarns();
     void discoveryArgumentsAndRows();
     void discoverySwitchesRdmOff();
+    void runsSendFromTheCurrentEntry();
     void detectionEndingInAnError_data();
     void detectionEndingInAnError();
     void reportSplitAcrossReads();
@@ -374,6 +375,27 @@ void TestFirmwareTab::discoverySwitchesRdmOff()
     QCOMPARE(bar(0)->format(), QStringLiteral("Upload Successful"));
     QVERIFY(!A(*m_window).rdmEnabled());
     QCOMPARE(rdmButton->text(), QStringLiteral("RDM: OFF"));
+}
+
+// The utility polls from the interface entry current when the run starts,
+// whichever was current when the window was built.
+void TestFirmwareTab::runsSendFromTheCurrentEntry()
+{
+    const QString other = QStringLiteral("10.0.0.9");
+    auto* nic = m_window->findChild<QComboBox*>(QStringLiteral("nicComboBox"));
+    nic->addItem(other);
+    nic->setFocus();
+    QTest::keyClick(nic, Qt::Key_End);
+    QCOMPARE(nic->currentText(), other);
+    m_window->setFilePath(m_file);
+    QVERIFY(m_standIn.play(StandInPlay().print(fwtext::testRun(fwtext::report("2.0.0.10", "1.2.3", "Spot",
+                                                                              "upgrade-required")))));
+    button("discoverFixturesButton")->click();
+    QVERIFY(m_standIn.play(StandInPlay().print(fwtext::uploadHead("2.0.0.10", 3) + fwtext::uploadRest(3))));
+    selectRows({0});
+    upload();
+    QCOMPARE(m_standIn.calls(), (QList<QStringList>{{"-s ", other, "-t", "-i", "-f", m_file},
+                                                    {"-i", "-f", m_file, "-m", "-s ", other, "-d", "2.0.0.10"}}));
 }
 
 void TestFirmwareTab::detectionEndingInAnError_data()
