@@ -49,7 +49,7 @@ void sendIndication(const DeviceInfo& device, uchar command)
 RdmIdentify::RdmIdentify(QObject* parent) : QObject(parent) {}
 RdmIdentify::~RdmIdentify() = default;
 
-void RdmIdentify::identifyFixtures(QUdpSocket*, const QList<IdentifyRow>& rows)
+void RdmIdentify::identifyFixtures(const QList<IdentifyRow>& rows)
 {
     // Fixtures just set to locate must not be set back by an earlier switch-off.
     ++identifyGeneration;
@@ -74,7 +74,7 @@ void RdmIdentify::identifyFixtures(QUdpSocket*, const QList<IdentifyRow>& rows)
     }
 }
 
-void RdmIdentify::turnOffIdentify(QUdpSocket*, IdentifyRowSource rows)
+void RdmIdentify::turnOffIdentify(IdentifyRowSource rows)
 {
     const quint64 generation = identifyGeneration;
     ++pendingTurnOffs;

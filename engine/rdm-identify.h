@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class QUdpSocket;
-
 // One row of the device table as identify sees it.
 struct IdentifyRow {
     // Why a row gets nothing: a cell is missing, or its fixture was reset to
@@ -34,10 +32,10 @@ public:
 
     // Locate to the fixtures of the selected rows, normal indication to the
     // others, all within the call. Cancels any turn-off pass still pending.
-    void identifyFixtures(QUdpSocket* socket, const QList<IdentifyRow>& rows);
+    void identifyFixtures(const QList<IdentifyRow>& rows);
     // Normal indication to every row, 4500 ms later, to the rows that `rows`
     // gives then: the table may have changed meanwhile.
-    void turnOffIdentify(QUdpSocket* socket, IdentifyRowSource rows);
+    void turnOffIdentify(IdentifyRowSource rows);
     // Normal indication to every row within the call; a turn-off pass still
     // pending is void. For a window that goes before that pass would come.
     void turnOffIdentifyNow(const QList<IdentifyRow>& rows);

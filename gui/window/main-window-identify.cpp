@@ -23,7 +23,7 @@ void MainWindow::onIdentifyButtonClicked()
     if (identifyEnabled) {
         identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-on.png")));
         identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(83,83,83);"));
-        rdmIdentify->identifyFixtures(nullptr, devicesPage->identifyRows());
+        rdmIdentify->identifyFixtures(devicesPage->identifyRows());
         disconnect(identifySelectionConnection);
         identifySelectionConnection =
             connect(devicesPage, &DevicesPage::selectionChanged, this, &MainWindow::onIdentifySelectionChanged);
@@ -31,7 +31,7 @@ void MainWindow::onIdentifyButtonClicked()
         identifyButton->setIcon(QIcon(QStringLiteral(":/res/icons/identify-off.png")));
         identifyButton->setStyleSheet(QStringLiteral("background-color: rgb(46,52,64);"));
         disconnect(identifySelectionConnection);
-        rdmIdentify->turnOffIdentify(nullptr, devicesPage->identifyRowsLater());
+        rdmIdentify->turnOffIdentify(devicesPage->identifyRowsLater());
     }
 }
 
@@ -48,5 +48,5 @@ void MainWindow::returnFixturesToNormal()
 void MainWindow::onIdentifySelectionChanged()
 {
     if (identifyEnabled)
-        rdmIdentify->identifyFixtures(nullptr, devicesPage->identifyRows());
+        rdmIdentify->identifyFixtures(devicesPage->identifyRows());
 }

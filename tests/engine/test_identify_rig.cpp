@@ -169,7 +169,7 @@ void TestIdentifyRig::selectedRowsLocateOthersNormal()
     selectTableRows(table, rows);
 
     RdmIdentify identify;
-    identify.identifyFixtures(nullptr, table);
+    identify.identifyFixtures(table);
 
     const QMap<QString, QList<QByteArray>> packets = addressPacketsBeforeMarkers(fixtures);
     QCOMPARE(packets.size(), 5);
@@ -192,7 +192,7 @@ void TestIdentifyRig::turnOffAfterTheDelay()
     QList<IdentifyRow> table = tableRows(true);
     selectTableRows(table, {rowOf[0], rowOf[2]});
     RdmIdentify identify;
-    identify.identifyFixtures(nullptr, table);
+    identify.identifyFixtures(table);
     QCOMPARE(addressPacketsBeforeMarkers(fixtures).size(), 5);
     rig.clearJournal();
 
@@ -210,7 +210,7 @@ void TestIdentifyRig::turnOffAfterTheDelay()
     probe.start(4000);
     {
         LogLines log;
-        identify.turnOffIdentify(nullptr, [&table] { return table; });
+        identify.turnOffIdentify([&table] { return table; });
         QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 5, 10000);
     }
     QVERIFY2(probed, "the pass came before the probe");
@@ -242,18 +242,18 @@ void TestIdentifyRig::switchingOnCancelsThePendingTurnOff()
     QList<IdentifyRow> table = tableRows(false);
     selectTableRows(table, {rowOf[0]});
     RdmIdentify identify;
-    identify.identifyFixtures(nullptr, table);
-    identify.turnOffIdentify(nullptr, [&table] { return table; });
+    identify.identifyFixtures(table);
+    identify.turnOffIdentify([&table] { return table; });
 
     // A second identify object, switched off at the same moment, shows when
     // the first one's pass would have fired: it has only fixture .14.
     const QList<IdentifyRow> controlTable{deviceRow(0, initialState[4], false)};
     RdmIdentify control;
-    control.turnOffIdentify(nullptr, [controlTable] { return controlTable; });
+    control.turnOffIdentify([controlTable] { return controlTable; });
 
     QTest::qWait(1000);
     selectTableRows(table, {rowOf[0], rowOf[2]});
-    identify.identifyFixtures(nullptr, table);
+    identify.identifyFixtures(table);
     QCOMPARE(addressPacketsBeforeMarkers(fixtures).size(), 5);
     QCOMPARE(rig.fixture(fixtures[0]).value("locate").toBool(), true);
     QCOMPARE(rig.fixture(fixtures[2]).value("locate").toBool(), true);
@@ -272,11 +272,11 @@ void TestIdentifyRig::destroyedBeforeThePassSendsNothing()
 {
     const QList<IdentifyRow> table = tableRows(false);
     auto* identify = new RdmIdentify;
-    identify->turnOffIdentify(nullptr, [table] { return table; });
+    identify->turnOffIdentify([table] { return table; });
 
     const QList<IdentifyRow> controlTable{deviceRow(0, initialState[4], false)};
     RdmIdentify control;
-    control.turnOffIdentify(nullptr, [controlTable] { return controlTable; });
+    control.turnOffIdentify([controlTable] { return controlTable; });
 
     delete identify;
     QTRY_VERIFY_WITH_TIMEOUT(addressArrivals(rig.journal()) >= 1, 8000);

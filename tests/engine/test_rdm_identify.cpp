@@ -106,7 +106,7 @@ void TestRdmIdentify::onePassOverTheTable()
     RdmIdentify identify;
     {
         LogLines log;
-        identify.identifyFixtures(nullptr, table);
+        identify.identifyFixtures(table);
     }
     const QStringList lines = LogLines::lines();
     QVERIFY(!lines.isEmpty());
@@ -134,7 +134,7 @@ void TestRdmIdentify::rowWithoutAnItemIsSkipped()
     RdmIdentify identify;
     {
         LogLines log;
-        identify.identifyFixtures(nullptr, rows);
+        identify.identifyFixtures(rows);
     }
     const QStringList lines = LogLines::lines();
     QVERIFY(lines.contains("Skipping row 1 due to missing data."));
@@ -166,7 +166,7 @@ void TestRdmIdentify::skippedRows()
     RdmIdentify identify;
     {
         LogLines log;
-        identify.identifyFixtures(nullptr, rows);
+        identify.identifyFixtures(rows);
     }
     QCOMPARE(LogLines::lines().first(), QStringLiteral("Selected Rows: QSet(1)"));
     QCOMPARE(LogLines::count(line), 1);
@@ -189,7 +189,7 @@ void TestRdmIdentify::emptyTable()
     RdmIdentify identify;
     {
         LogLines log;
-        identify.identifyFixtures(nullptr, {});
+        identify.identifyFixtures({});
     }
     QCOMPARE(LogLines::lines(), QStringList{"Selected Rows: QSet()"});
 }
@@ -218,9 +218,9 @@ void TestRdmIdentify::turnOffNow()
     QVERIFY(!identify.turnOffPending());
     for (const QString& step : before.split(' ')) {
         if (step == QLatin1String("on"))
-            identify.identifyFixtures(nullptr, rows);
+            identify.identifyFixtures(rows);
         else
-            identify.turnOffIdentify(nullptr, [rows] { return rows; });
+            identify.turnOffIdentify([rows] { return rows; });
     }
     QCOMPARE(identify.turnOffPending(), pending);
 
@@ -239,7 +239,7 @@ void TestRdmIdentify::turnOffNow()
     RdmIdentify control;
     {
         LogLines log;
-        control.turnOffIdentify(nullptr, [] { return QList<IdentifyRow>{device(0, "7a70000000ff", "127.0.0.9", 9)}; });
+        control.turnOffIdentify([] { return QList<IdentifyRow>{device(0, "7a70000000ff", "127.0.0.9", 9)}; });
         QTRY_VERIFY_WITH_TIMEOUT(!rowLines().isEmpty(), 15000);
         QCOMPARE(rowLines(), QStringList{R"~(Row: 0 Turning off identify for UID: "7a70000000ff")~"});
     }
@@ -253,7 +253,7 @@ void TestRdmIdentify::turnOffReadsTheRowsWhenItSends()
     int reads = 0;
     RdmIdentify identify;
     LogLines log;
-    identify.turnOffIdentify(nullptr, [&] {
+    identify.turnOffIdentify([&] {
         ++reads;
         return table;
     });
