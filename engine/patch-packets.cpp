@@ -22,8 +22,14 @@ QByteArray nameField(const QString& name, int width)
 // Why an address is no single host's, in the words of both refusal texts.
 enum class NotAHost { Unspecified, Broadcast, Loopback, Multicast, NetworkBroadcast };
 
-// `mask` is looked at only when it is a usable mask: a /31 or /32 network has
-// no broadcast address of its own.
+// A /31 or /32 network: no broadcast address of its own, no host beside the
+// two ends (or the one) of its link.
+bool isLinkOrHostMask(quint32 mask)
+{
+    return (~mask) <= 1;
+}
+
+// `mask` is looked at only when it is a usable mask.
 std::optional<NotAHost> classify(quint32 a, std::optional<quint32> mask)
 {
     if (a == 0)
@@ -34,7 +40,7 @@ std::optional<NotAHost> classify(quint32 a, std::optional<quint32> mask)
         return NotAHost::Loopback;
     if ((a >> 28) == 0xE)
         return NotAHost::Multicast;
-    if (mask && isContiguousMask(*mask) && (~*mask) > 1 && (a | *mask) == 0xFFFFFFFFu)
+    if (mask && isContiguousMask(*mask) && !isLinkOrHostMask(*mask) && (a | *mask) == 0xFFFFFFFFu)
         return NotAHost::NetworkBroadcast;
     return std::nullopt;
 }
@@ -124,7 +130,7 @@ QString newMaskProblem(quint32 mask)
     // no peer on its link, so a controller could not reach it again.
     if (mask == 0)
         return QStringLiteral("mask has no network part");
-    if ((~mask) <= 1)
+    if (isLinkOrHostMask(mask))
         return QStringLiteral("mask leaves no other host on its network");
     return {};
 }
