@@ -46,12 +46,17 @@ netplat::Socket openListener(std::uint32_t address, Console& console, const char
 bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console& console)
 {
     close();
-    sockets_[0] = open_udp_socket(source, console);
-    if (sockets_[0] == netplat::kNoSocket)
+    // Every socket that reads replies keeps their arrival times and asks for the large buffer.
+    const auto add = [this](netplat::Socket s) {
+        netplat::enableArrivalTimes(s);
+        netplat::setReceiveBuffer(s, kReceiveBufferBytes);
+        sockets_[count_] = s;
+        return count_++;
+    };
+    const netplat::Socket unicast = open_udp_socket(source, console);
+    if (unicast == netplat::kNoSocket)
         return false;
-    count_ = 1;
-    netplat::enableArrivalTimes(sockets_[0]);
-    netplat::setReceiveBuffer(sockets_[0], kReceiveBufferBytes);
+    add(unicast);
     // A socket bound to any address hears every broadcast itself; a /32
     // address has no network to hear broadcasts from. A /31 link (point to
     // point) has no broadcast address of its own, but the limited broadcast
@@ -62,18 +67,13 @@ bool ReplySockets::open(std::uint32_t source, const ReplyListen& listen, Console
     if (hostPart >= 3 && listen.broadcast != 0 && listen.broadcast != source) {
         const netplat::Socket b = openListener(listen.broadcast, console, "; reading unicast replies only");
         if (b != netplat::kNoSocket)
-            sockets_[count_++] = b;
+            add(b);
     }
     const netplat::Socket l = openListener(kLimitedBroadcast, console, "");
     if (l != netplat::kNoSocket) {
-        limitedIndex_ = count_;
-        sockets_[count_++] = l;
+        limitedIndex_ = add(l);
         network_ = source & listen.netmask;
         netmask_ = listen.netmask;
-    }
-    for (std::size_t i = 1; i < count_; ++i) {
-        netplat::enableArrivalTimes(sockets_[i]);
-        netplat::setReceiveBuffer(sockets_[i], kReceiveBufferBytes);
     }
     return true;
 }
