@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-// The error line is read by tests: keep it word for word.
-
 namespace {
 constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 // A drain ends when the sockets fall quiet for this long...
@@ -85,7 +83,7 @@ void ReplySockets::close()
     for (netplat::Socket& s : sockets_)
         s = netplat::kNoSocket;
     count_ = 0;
-    limitedIndex_ = 3;
+    limitedIndex_ = kMaxReplySockets;
 }
 
 bool ReplySockets::senderAccepted(std::size_t i, std::uint32_t sender) const
@@ -93,43 +91,23 @@ bool ReplySockets::senderAccepted(std::size_t i, std::uint32_t sender) const
     return i != limitedIndex_ || (sender & netmask_) == network_;
 }
 
-int ReplySockets::waitReadable(unsigned milliseconds)
-{
-    if (count_ == 0)
-        return -1;
-    netplat::Socket order[3];
-    const std::size_t first = turn_++ % count_;
-    for (std::size_t k = 0; k < count_; ++k)
-        order[k] = sockets_[(first + k) % count_];
-    const int ready = netplat::waitReadable(order, count_, milliseconds);
-    return ready < 0 ? -1 : int((first + std::size_t(ready)) % count_);
-}
-
-int ReplySockets::waitReadableUntil(std::uint64_t deadline, unsigned slice)
-{
-    const std::uint64_t now = netplat::monotonicMicroseconds();
-    if (now >= deadline)
-        return kPastDeadline;
-    const unsigned left = unsigned((deadline - now + 999) / 1000);
-    return waitReadable(left < slice ? left : slice);
-}
-
-std::size_t drainReplies(DrainSource& source, std::size_t count)
+std::size_t drainReplies(ReplySource& source, std::size_t count)
 {
     const std::uint64_t began = source.wallClockMicroseconds();
     const std::uint64_t limit = source.monotonicMicroseconds() + kDrainLimitUs;
     // Sockets still draining; one whose traffic has caught up with the drain is done.
-    std::size_t active[3];
+    std::size_t active[kMaxReplySockets];
     std::size_t activeCount = 0;
-    for (std::size_t i = 0; i < count && i < 3; ++i)
+    for (std::size_t i = 0; i < count && i < kMaxReplySockets; ++i)
         active[activeCount++] = i;
+    std::uint8_t scratch[64];
     std::size_t read = 0;
     while (activeCount > 0 && source.monotonicMicroseconds() < limit) {
         const int ready = source.waitReadable(active, activeCount, kDrainQuietMs);
         if (ready < 0)
             break;
         // Over-long datagrams are read and dropped like any other.
-        const netplat::Received r = source.receive(active[ready]);
+        const netplat::Received r = source.receive(active[ready], scratch, sizeof scratch);
         if (r.status == netplat::ReceiveStatus::Received || r.status == netplat::ReceiveStatus::TooLong)
             ++read;
         const bool caughtUp = r.arrivalUs != 0 && r.arrivalUs > began + kDrainLateUs;
@@ -139,52 +117,32 @@ std::size_t drainReplies(DrainSource& source, std::size_t count)
     return read;
 }
 
-namespace {
-class PlatformDrain : public DrainSource {
-public:
-    explicit PlatformDrain(const netplat::Socket* sockets) : sockets_(sockets) {}
-    std::uint64_t wallClockMicroseconds() override { return netplat::wallClockMicroseconds(); }
-    std::uint64_t monotonicMicroseconds() override { return netplat::monotonicMicroseconds(); }
-    int waitReadable(const std::size_t* which, std::size_t count, unsigned milliseconds) override
-    {
-        netplat::Socket list[3];
-        for (std::size_t i = 0; i < count && i < 3; ++i)
-            list[i] = sockets_[which[i]];
-        return netplat::waitReadable(list, count < 3 ? count : 3, milliseconds);
-    }
-    netplat::Received receive(std::size_t socket) override
-    {
-        return netplat::receiveFrom(sockets_[socket], scratch_, sizeof scratch_);
-    }
-
-private:
-    const netplat::Socket* sockets_;
-    std::uint8_t scratch_[64];
-};
-} // namespace
-
-void ReplySockets::drain()
+bool receiveBounded(ReplySource& source, std::size_t count, unsigned maxMisses, unsigned waitMs,
+                    std::uint8_t* buffer, std::size_t size, const ReceiveTake& take)
 {
-    PlatformDrain source(sockets_);
-    drainReplies(source, count_);
-}
-
-bool receiveBounded(ReceiveSource& source, unsigned maxMisses, unsigned waitMs, std::uint8_t* buffer,
-                    std::size_t size, const ReceiveTake& take)
-{
+    if (count > kMaxReplySockets)
+        count = kMaxReplySockets;
     const std::uint64_t deadline = source.monotonicMicroseconds() + std::uint64_t(maxMisses) * waitMs * 1000;
+    std::size_t turn = 0;
     unsigned misses = 0;
-    while (misses < maxMisses) {
-        const int ready = source.waitReadableUntil(deadline, waitMs);
-        if (ready == ReplySockets::kPastDeadline)
+    while (misses < maxMisses && count > 0) {
+        const std::uint64_t now = source.monotonicMicroseconds();
+        if (now >= deadline)
             break;
+        const std::uint64_t left = (deadline - now + 999) / 1000;
+        std::size_t order[kMaxReplySockets];
+        const std::size_t first = turn++ % count;
+        for (std::size_t k = 0; k < count; ++k)
+            order[k] = (first + k) % count;
+        const int ready = source.waitReadable(order, count, left < waitMs ? unsigned(left) : waitMs);
         if (ready < 0) {
             ++misses;
             continue;
         }
+        const std::size_t socket = order[ready];
         std::memset(buffer, 0, size);
-        const netplat::Received got = source.receive(std::size_t(ready), buffer, size);
-        switch (take(std::size_t(ready), got)) {
+        const netplat::Received got = source.receive(socket, buffer, size);
+        switch (take(socket, got)) {
         case ReceiveStep::Miss:
             ++misses;
             break;
@@ -198,13 +156,18 @@ bool receiveBounded(ReceiveSource& source, unsigned maxMisses, unsigned waitMs, 
 }
 
 namespace {
-class PlatformReceive : public ReceiveSource {
+class PlatformSource : public ReplySource {
 public:
-    explicit PlatformReceive(ReplySockets& sockets) : sockets_(sockets) {}
+    explicit PlatformSource(const ReplySockets& sockets) : sockets_(sockets) {}
+    std::uint64_t wallClockMicroseconds() override { return netplat::wallClockMicroseconds(); }
     std::uint64_t monotonicMicroseconds() override { return netplat::monotonicMicroseconds(); }
-    int waitReadableUntil(std::uint64_t deadline, unsigned slice) override
+    int waitReadable(const std::size_t* which, std::size_t count, unsigned milliseconds) override
     {
-        return sockets_.waitReadableUntil(deadline, slice);
+        netplat::Socket list[kMaxReplySockets];
+        const std::size_t n = count < kMaxReplySockets ? count : kMaxReplySockets;
+        for (std::size_t i = 0; i < n; ++i)
+            list[i] = sockets_.at(which[i]);
+        return netplat::waitReadable(list, n, milliseconds);
     }
     netplat::Received receive(std::size_t socket, std::uint8_t* buffer, std::size_t size) override
     {
@@ -212,13 +175,19 @@ public:
     }
 
 private:
-    ReplySockets& sockets_;
+    const ReplySockets& sockets_;
 };
 } // namespace
+
+void ReplySockets::drain()
+{
+    PlatformSource source(*this);
+    drainReplies(source, count_);
+}
 
 bool ReplySockets::receiveBounded(unsigned maxMisses, unsigned waitMs, std::uint8_t* buffer, std::size_t size,
                                   const ReceiveTake& take)
 {
-    PlatformReceive source(*this);
-    return ::receiveBounded(source, maxMisses, waitMs, buffer, size, take);
+    PlatformSource source(*this);
+    return ::receiveBounded(source, count_, maxMisses, waitMs, buffer, size, take);
 }

@@ -8,17 +8,22 @@
 
 class Console;
 
-// What draining needs of the sockets and the clocks: ReplySockets gives the
-// platform's, a test its own.
-class DrainSource {
+// The sockets a poll or an upload reads: the source socket and at most two
+// listeners.
+constexpr std::size_t kMaxReplySockets = 3;
+
+// What draining and the bounded receive need of the sockets and the clocks:
+// ReplySockets gives the platform's, a test its own. Sockets are indices.
+class ReplySource {
 public:
-    virtual ~DrainSource() = default;
+    virtual ~ReplySource() = default;
     virtual std::uint64_t wallClockMicroseconds() = 0; // the clock of arrival times
     virtual std::uint64_t monotonicMicroseconds() = 0;
-    // Waits up to milliseconds for one of the sockets (indices) to become
-    // readable: its position in `sockets`, or -1.
+    // Waits up to milliseconds for one of the sockets to become readable:
+    // its position in `sockets`, or -1.
     virtual int waitReadable(const std::size_t* sockets, std::size_t count, unsigned milliseconds) = 0;
-    virtual netplat::Received receive(std::size_t socket) = 0;
+    // One datagram, as netplat::receiveFrom.
+    virtual netplat::Received receive(std::size_t socket, std::uint8_t* buffer, std::size_t size) = 0;
 };
 
 // Discards what reached sockets 0..count-1 before now: every datagram that
@@ -26,34 +31,25 @@ public:
 // 1 ms or at the first datagram that arrived more than 1 ms after the drain
 // began (a busy line, not a stale reply); without arrival times, 250 ms
 // bound the whole drain. Returns the number of datagrams read.
-std::size_t drainReplies(DrainSource& source, std::size_t count);
+std::size_t drainReplies(ReplySource& source, std::size_t count);
 
 // What one datagram of a bounded receive counts as: a miss, passed over
 // without one, or the end of the receive.
 enum class ReceiveStep { Miss, Pass, Done };
 
-// What a bounded receive needs of the sockets and the clock: ReplySockets
-// gives the platform's, a test its own.
-class ReceiveSource {
-public:
-    virtual ~ReceiveSource() = default;
-    virtual std::uint64_t monotonicMicroseconds() = 0;
-    // As ReplySockets::waitReadableUntil.
-    virtual int waitReadableUntil(std::uint64_t deadline, unsigned slice) = 0;
-    virtual netplat::Received receive(std::size_t socket, std::uint8_t* buffer, std::size_t size) = 0;
-};
-
 // Called with each datagram received and the socket it came on; the datagram
 // is in the buffer handed to receiveBounded.
 using ReceiveTake = std::function<ReceiveStep(std::size_t socket, const netplat::Received& got)>;
 
-// Waits for datagrams, waitMs at a time, until `maxMisses` waits have run out
-// or datagrams counted as misses (the count is never reset), or `take` says
-// Done; and for no longer than maxMisses x waitMs on the clock, so that
-// datagrams passed over cannot stretch it. Each datagram is received into
-// `buffer`, zeroed first. True when `take` ended it.
-bool receiveBounded(ReceiveSource& source, unsigned maxMisses, unsigned waitMs, std::uint8_t* buffer,
-                    std::size_t size, const ReceiveTake& take);
+// Waits for datagrams on sockets 0..count-1, waitMs at a time, until
+// `maxMisses` waits have run out or datagrams counted as misses (the count is
+// never reset), or `take` says Done; and for no longer than maxMisses x
+// waitMs on the clock, so that datagrams passed over cannot stretch it. Each
+// wait starts its search at another socket, so that a busy one cannot starve
+// the others. Each datagram is received into `buffer`, zeroed first. True
+// when `take` ended it.
+bool receiveBounded(ReplySource& source, std::size_t count, unsigned maxMisses, unsigned waitMs,
+                    std::uint8_t* buffer, std::size_t size, const ReceiveTake& take);
 
 // Where the replies of the chosen interface's nodes can arrive besides the
 // source address: its directed broadcast address and the limited broadcast
@@ -87,16 +83,6 @@ public:
     // listener on 255.255.255.255 keeps the chosen interface's own senders.
     bool senderAccepted(std::size_t i, std::uint32_t sender) const;
 
-    // Waits up to milliseconds for a datagram on any socket, starting the
-    // search at another socket each time so that a busy one cannot starve
-    // the others; the index of a readable socket, or -1.
-    int waitReadable(unsigned milliseconds);
-
-    // The same for at most `slice` milliseconds and never past `deadline` (on
-    // the monotonic clock, in microseconds): kPastDeadline once it has passed.
-    static constexpr int kPastDeadline = -2;
-    int waitReadableUntil(std::uint64_t deadline, unsigned slice);
-
     // drainReplies over these sockets.
     void drain();
     // receiveBounded over these sockets.
@@ -104,10 +90,9 @@ public:
                         const ReceiveTake& take);
 
 private:
-    netplat::Socket sockets_[3] = {netplat::kNoSocket, netplat::kNoSocket, netplat::kNoSocket};
+    netplat::Socket sockets_[kMaxReplySockets] = {netplat::kNoSocket, netplat::kNoSocket, netplat::kNoSocket};
     std::size_t count_ = 0;
-    std::size_t limitedIndex_ = 3;
+    std::size_t limitedIndex_ = kMaxReplySockets;
     std::uint32_t network_ = 0;
     std::uint32_t netmask_ = 0;
-    std::size_t turn_ = 0;
 };
