@@ -1,46 +1,64 @@
 #include "command-line.h"
 
+#include "console.h"
 #include "net-platform.h"
 
 #include <cstring>
 
+namespace {
+bool onlyBlanks(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t')
+            return false;
+    return true;
+}
+} // namespace
+
 int nextOption(OptionParser& parser, int argc, const char* const* argv, const char* optionString)
 {
-    for (;;) {
-        if (parser.optind >= argc || argv[parser.optind][0] != '-')
-            return -1;
-        const char c = argv[parser.optind][1];
-        // A lone "-" and "-:" are passed over.
-        if (c == '\0' || c == ':') {
-            ++parser.optind;
-            continue;
-        }
-        const char* spec = std::strchr(optionString, c);
-        if (!spec)
-            return '?';
-        if (spec[1] == ':') {
-            ++parser.optind;
-            if (parser.optind >= argc)
-                return '?';
-            parser.optarg = argv[parser.optind];
-        }
-        ++parser.optind;
-        return c;
+    if (parser.optind >= argc || argv[parser.optind][0] != '-')
+        return -1;
+    const char* argument = argv[parser.optind];
+    const char c = argument[1];
+    const char* spec = c != '\0' && c != ':' ? std::strchr(optionString, c) : nullptr;
+    // "-mt" is not "-m": a test run must never be lost to a real upload.
+    if (!spec || !onlyBlanks(argument + 2))
+        return '?';
+    if (spec[1] == ':') {
+        // "-d -t" would otherwise take the test run's flag as an address.
+        if (parser.optind + 1 >= argc || argv[parser.optind + 1][0] == '-')
+            return ':';
+        parser.optarg = argv[++parser.optind];
     }
+    ++parser.optind;
+    return c;
 }
 
-ParseOutcome parseCommandLine(int argc, const char* const* argv, RunSettings& settings)
+ParseResult parseCommandLine(int argc, const char* const* argv, RunSettings& settings)
 {
     OptionParser parser;
+    ParseResult result;
+    auto refuse = [&](ParseOutcome outcome) {
+        result.outcome = outcome;
+        result.argument = argv[parser.optind];
+        return result;
+    };
     for (;;) {
         const int c = nextOption(parser, argc, argv, kOptionString);
         switch (c) {
         case -1:
+            if (parser.optind < argc)
+                return refuse(ParseOutcome::StrayArgument);
             // An explicit destination must be one host: 0 or all ones would
             // silently widen the poll, and an upload, to the whole network.
             if (settings.destinationGiven && (settings.destination == 0 || settings.destination == 0xFFFFFFFFu))
-                return ParseOutcome::BadDestination;
-            return ParseOutcome::Run;
+                result.outcome = ParseOutcome::BadDestination;
+            // Text that is no address reads as all ones: a poll from there
+            // reaches nobody and would end in "no fixture to update".
+            else if (settings.sourceGiven && settings.source == 0xFFFFFFFFu)
+                result.outcome = ParseOutcome::BadSource;
+            return result;
         case 'f':
             settings.filePath = parser.optarg;
             settings.fileGiven = true;
@@ -63,11 +81,31 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, RunSettings& se
             settings.testRun = true;
             break;
         case 'h':
-            return ParseOutcome::Help;
-        case '?':
-            return ParseOutcome::BadOption;
+            result.outcome = ParseOutcome::Help;
+            return result;
+        case ':':
+            return refuse(ParseOutcome::MissingValue);
         default:
-            break;
+            return refuse(ParseOutcome::UnknownOption);
         }
     }
+}
+
+std::string refusalLine(const ParseResult& result)
+{
+    const std::string quoted = "\"" + printableText(result.argument) + "\"";
+    switch (result.outcome) {
+    case ParseOutcome::UnknownOption:
+        return "Error: unknown option " + quoted + "\n";
+    case ParseOutcome::StrayArgument:
+        return "Error: unexpected argument " + quoted + "\n";
+    case ParseOutcome::MissingValue:
+        return "Error: option " + quoted + " needs a value\n";
+    case ParseOutcome::Run:
+    case ParseOutcome::Help:
+    case ParseOutcome::BadDestination:
+    case ParseOutcome::BadSource:
+        break;
+    }
+    return std::string();
 }

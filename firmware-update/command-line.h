@@ -10,10 +10,13 @@ struct OptionParser {
     const char* optarg = nullptr;
 };
 
-// Our own option parser: an option is the second character of an argument
-// alone, its value always the next argument; parsing stops at the first
-// argument that does not begin with "-". Returns the option character, '?'
-// for an unknown option or a missing value, -1 at the end.
+// Our own option parser. An option is "-" and one letter of optionString,
+// blanks after it allowed (the window passes "-s "); its value, when it takes
+// one, is the next argument, which must not begin with "-". Returns the
+// option character; '?' for an argument that begins with "-" but is no option
+// (an unknown letter, options written together, a lone "-"); ':' for an option
+// whose value is missing; -1 at the first argument that does not begin with
+// "-" or at the end. On '?' and ':' optind stays at the argument.
 int nextOption(OptionParser& parser, int argc, const char* const* argv, const char* optionString);
 
 struct RunSettings {
@@ -31,10 +34,23 @@ struct RunSettings {
 enum class ParseOutcome {
     Run,
     Help,              // "-h": help, status 0
-    BadOption,         // unknown option or missing value: help, status 1
+    UnknownOption,     // "-q", "-mt", "-": refused
+    StrayArgument,     // a word that is no option: refused
+    MissingValue,      // "-f" last, or followed by an argument beginning with "-": refused
     BadDestination,    // "-d" that is no usable unicast address
+    BadSource,         // "-s" that is no address (0 is any)
+};
+
+struct ParseResult {
+    ParseOutcome outcome = ParseOutcome::Run;
+    std::string argument; // the argument refused, as given
 };
 
 constexpr const char* kOptionString = "f:d:s:mith";
 
-ParseOutcome parseCommandLine(int argc, const char* const* argv, RunSettings& settings);
+// Reads the command line before anything is done: a run starts only when
+// every argument was understood ("-h" ends the reading at once).
+ParseResult parseCommandLine(int argc, const char* const* argv, RunSettings& settings);
+
+// The error line of a refused command line (empty for the other outcomes).
+std::string refusalLine(const ParseResult& result);

@@ -41,15 +41,24 @@ int runUtility(int argc, const char* const* argv, Console& console)
     console.out(")\n");
 
     RunSettings settings;
-    switch (parseCommandLine(argc, argv, settings)) {
+    const ParseResult parsed = parseCommandLine(argc, argv, settings);
+    switch (parsed.outcome) {
     case ParseOutcome::Help:
         printHelp(console);
         return 0;
-    case ParseOutcome::BadOption:
+    case ParseOutcome::UnknownOption:
+    case ParseOutcome::StrayArgument:
+    case ParseOutcome::MissingValue:
+        // The error line last, where a person at a console sees it.
         printHelp(console);
+        console.flush();
+        console.err("%s", refusalLine(parsed).c_str());
         return 1;
     case ParseOutcome::BadDestination:
         console.err("Error: invalid destination address\n");
+        return 1;
+    case ParseOutcome::BadSource:
+        console.err("Error: invalid source address\n");
         return 1;
     case ParseOutcome::Run:
         break;

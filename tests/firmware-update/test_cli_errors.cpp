@@ -4,25 +4,13 @@
 // tested inside the rig.
 #include "alf-maker.h"
 #include "test-main.h"
+#include "utility-texts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
-
-namespace {
-const QByteArray kBanner = "# Lumivex Art-Net Fixture Firmware Update Utility (version 0.7 Win32)\n";
-const QByteArray kHelp =
-    "Parameters:\n"
-    "    File:                  -f [fw.alf]    (skip to only perform fixture detection without update)\n"
-    "    Destination IP:        -d [x.x.x.x]   (skip to detect connected fixtures)\n"
-    "    Source IP:             -s [0.0.0.0]   (skip to choose automatically)\n"
-    "    Multi-fixture upload:  -m\n"
-    "    Ignore version check:  -i\n"
-    "    Test run:              -t             (specify to prevent actual programming taking place)\n"
-    "    Show help message:     -h\n";
-} // namespace
 
 class TestCliErrors : public QObject {
     Q_OBJECT
@@ -69,42 +57,56 @@ void TestCliErrors::run_data()
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<int>("status");
 
-    QTest::newRow("-h") << QStringList{"-h"} << kBanner + kHelp << QByteArray() << 0;
-    QTest::newRow("-h before a bad file") << QStringList{"-t", "-h", "-f", "bad.alf"} << kBanner + kHelp
+    QTest::newRow("-h") << QStringList{"-h"} << kUtilityBanner + kUtilityHelp << QByteArray() << 0;
+    QTest::newRow("-h before a bad file") << QStringList{"-t", "-h", "-f", "bad.alf"} << kUtilityBanner + kUtilityHelp
                                           << QByteArray() << 0;
-    QTest::newRow("unknown option") << QStringList{"-t", "-q"} << kBanner + kHelp << QByteArray() << 1;
-    QTest::newRow("missing value") << QStringList{"-m", "-f"} << kBanner + kHelp << QByteArray() << 1;
-    QTest::newRow("-d then -t") << QStringList{"-f", "bad.alf", "-d", "-t"} << kBanner
-                                << QByteArray("Error: invalid destination address\n") << 1;
-    QTest::newRow("-d all ones") << QStringList{"-d", "255.255.255.255"} << kBanner
+    // A command line not understood: the error line, the help, status 1, and
+    // nothing opened (bad.alf would give its checksum error).
+    QTest::newRow("unknown option") << QStringList{"-t", "-q"} << kUtilityBanner + kUtilityHelp
+                                    << QByteArray("Error: unknown option \"-q\"\n") << 1;
+    QTest::newRow("missing value") << QStringList{"-m", "-f"} << kUtilityBanner + kUtilityHelp
+                                   << QByteArray("Error: option \"-f\" needs a value\n") << 1;
+    QTest::newRow("-d followed by -t") << QStringList{"-f", "bad.alf", "-d", "-t"} << kUtilityBanner + kUtilityHelp
+                                       << QByteArray("Error: option \"-d\" needs a value\n") << 1;
+    QTest::newRow("options written together") << QStringList{"-f", "bad.alf", "-i", "-mt", "-d", "2.0.0.10"}
+                                              << kUtilityBanner + kUtilityHelp << QByteArray("Error: unknown option \"-mt\"\n")
+                                              << 1;
+    QTest::newRow("a stray word") << QStringList{"-f", "bad.alf", "-d", "2.0.0.10", "stray", "-t"}
+                                  << kUtilityBanner + kUtilityHelp << QByteArray("Error: unexpected argument \"stray\"\n") << 1;
+    QTest::newRow("-d with an address that is no unicast one")
+        << QStringList{"-f", "bad.alf", "-d", "0.0.0.0"} << kUtilityBanner
+        << QByteArray("Error: invalid destination address\n") << 1;
+    QTest::newRow("-d all ones") << QStringList{"-d", "255.255.255.255"} << kUtilityBanner
                                  << QByteArray("Error: invalid destination address\n") << 1;
-    QTest::newRow("missing file") << QStringList{"-f", "nothing.alf"} << kBanner
+    QTest::newRow("-s no address") << QStringList{"-f", "bad.alf", "-s ", "eth0", "-d", "2.0.0.10"}
+                                   << kUtilityBanner << QByteArray("Error: invalid source address\n") << 1;
+    QTest::newRow("missing file") << QStringList{"-f", "nothing.alf"} << kUtilityBanner
                                   << QByteArray("Error: failed to open ALF file at nothing.alf\n") << 1;
     QTest::newRow("short file") << QStringList{"-t", "-f", "short.alf"}
-                                << kBanner + "# TEST RUN MODE\nOpened ALF file short.alf: \n"
+                                << kUtilityBanner + "# TEST RUN MODE\nOpened ALF file short.alf: \n"
                                 << QByteArray("Error: Failed to read ALF header data\n") << 1;
     QTest::newRow("bad checksum")
         << QStringList{"-f", "bad.alf", "-m"}
-        << kBanner + "Opened ALF file bad.alf: \n    name=Bad\n    version=1.2.3\n    data_checksum=0x1111\n"
+        << kUtilityBanner + "Opened ALF file bad.alf: \n    name=Bad\n    version=1.2.3\n    data_checksum=0x1111\n"
                      "    data_length=2W\n    oemCodes=< 0x1234 >\n    blockCount=2\n"
         << QByteArray("Error: data checksum is invalid (expected=0x1111 actual=0xf9fb)\n") << 1;
-    QTest::newRow("FIFO") << QStringList{"-t", "-f", "pipe.alf"} << kBanner + "# TEST RUN MODE\n"
+    QTest::newRow("FIFO") << QStringList{"-t", "-f", "pipe.alf"} << kUtilityBanner + "# TEST RUN MODE\n"
                           << QByteArray("Error: ALF file at pipe.alf is not a regular file\n") << 1;
-    QTest::newRow("directory") << QStringList{"-f", "folder.alf"} << kBanner
+    QTest::newRow("directory") << QStringList{"-f", "folder.alf"} << kUtilityBanner
                                << QByteArray("Error: ALF file at folder.alf is not a regular file\n") << 1;
-    QTest::newRow("device") << QStringList{"-f", "/dev/zero"} << kBanner
+    QTest::newRow("device") << QStringList{"-f", "/dev/zero"} << kUtilityBanner
                             << QByteArray("Error: ALF file at /dev/zero is not a regular file\n") << 1;
     const QByteArray hugeSummary = "    name=Huge\n    version=1.2.3\n    data_checksum=0xf9fb\n";
     QTest::newRow("0xFFFFFFFF words")
         << QStringList{"-t", "-f", "huge.alf"}
-        << kBanner + "# TEST RUN MODE\nOpened ALF file huge.alf: \n" + hugeSummary +
+        << kUtilityBanner + "# TEST RUN MODE\nOpened ALF file huge.alf: \n" + hugeSummary +
                "    data_length=4294967295W\n    oemCodes=< 0x1234 >\n    blockCount=8388610\n"
         << QByteArray("Error: ALF file data length of 4294967295W does not fit an upload (at most 4294966765W)\n")
         << 1;
     // One word less than the limit fits the field: only the file's length is wrong.
     QTest::newRow("largest length that fits")
         << QStringList{"-t", "-f", "edge.alf"}
-        << kBanner + "# TEST RUN MODE\nOpened ALF file edge.alf: \n" + hugeSummary +
+        << kUtilityBanner + "# TEST RUN MODE\nOpened ALF file edge.alf: \n" + hugeSummary +
                "    data_length=4294966765W\n    oemCodes=< 0x1234 >\n    blockCount=8388608\n"
         << QByteArray("Error: ALF file length does not agree with header (expected=8589934590B actual=1064B)\n")
         << 1;

@@ -48,6 +48,8 @@ private slots:
     void limitedBroadcastFixtureUpdated();
     void twoFixturesOneAfterTheOther();
     void firstFailsSecondSucceeds();
+    void refusedCommandLineSendsNothing_data();
+    void refusedCommandLineSendsNothing();
 
 private:
     RigClient rig;
@@ -482,6 +484,47 @@ void TestUtilityUploadRig::firstFailsSecondSucceeds()
     QCOMPARE(r.err, QByteArray("    Error: unexpected reply type=255\nError: Firmware upload failed.\n"));
     QCOMPARE(r.status, 1);
     QCOMPARE(rig.firmware("2.0.0.11").left(file.size()), file);
+}
+
+void TestUtilityUploadRig::refusedCommandLineSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<bool>("help");
+    // Each would have polled, most would have uploaded, had the argument been
+    // passed over or misread.
+    QTest::newRow("options written together")
+        << QStringList{"-f", "refused.alf", "-i", "-mt", "-d", "2.0.0.10"}
+        << QByteArray("Error: unknown option \"-mt\"\n") << true;
+    QTest::newRow("a stray word before -t")
+        << QStringList{"-f", "refused.alf", "-i", "-d", "2.0.0.10", "stray", "-t"}
+        << QByteArray("Error: unexpected argument \"stray\"\n") << true;
+    QTest::newRow("-s without its value, then -t")
+        << QStringList{"-f", "refused.alf", "-i", "-s ", "-t", "-d", "2.0.0.10"}
+        << QByteArray("Error: option \"-s \" needs a value\n") << true;
+    QTest::newRow("-f without its value")
+        << QStringList{"-i", "-d", "2.0.0.10", "-f"} << QByteArray("Error: option \"-f\" needs a value\n") << true;
+    QTest::newRow("-s with no address") << QStringList{"-f", "refused.alf", "-i", "-s", "eth0", "-d", "2.0.0.10"}
+                                        << QByteArray("Error: invalid source address\n") << false;
+}
+
+void TestUtilityUploadRig::refusedCommandLineSendsNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, err);
+    QFETCH(bool, help);
+    QVERIFY(writeFile("refused.alf", uploadFile(3)));
+    const UtilityRun r = runUtility(args);
+    QVERIFY(r.finished);
+    // Nothing left this side: no block, not even a poll.
+    QVERIFY(rig.sendMarkersAndWait({"2.0.0.10"}));
+    const QList<QJsonObject> journal = rig.journal();
+    QCOMPARE(journalEntries(journal, "in", "ArtFirmwareMaster").size(), 0);
+    QCOMPARE(rig.firmware("2.0.0.10"), QByteArray());
+    QCOMPARE(journalEntries(journal, "in", "ArtPoll").size(), 0);
+    QCOMPARE(r.out, help ? kUtilityBanner + kUtilityHelp : kUtilityBanner);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.status, 1);
 }
 
 CORVANE_TEST_MAIN_CORE(TestUtilityUploadRig)

@@ -4,6 +4,7 @@
 // the PC side has 2.0.0.1/8 and the simulator answers for the fixtures.
 #include "alf-maker.h"
 #include "rig-client.h"
+#include "utility-texts.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -133,8 +134,6 @@ inline QByteArray journalHex(const QJsonObject& e)
 {
     return e.value("hex").toString().toLatin1().replace(' ', "").replace(':', "").toLower();
 }
-
-inline const QByteArray kUtilityBanner = "# Lumivex Art-Net Fixture Firmware Update Utility (version 0.7 Win32)\n";
 
 // The report the utility prints for simFixture(ip, firmware, oem) (its MAC
 // is the simulator's default 02:00 followed by the address).
