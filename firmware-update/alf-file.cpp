@@ -4,6 +4,9 @@
 #include "file-platform.h"
 
 #include <cinttypes>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
 // The summary and error lines are read by the window and by tests: keep them
 // word for word, "fread failed!" included.
@@ -66,11 +69,11 @@ AlfHeader parseAlfHeaderBytes(const std::uint8_t* bytes)
     return h;
 }
 
-bool parse_alf_header(std::FILE* file, AlfHeader& header, Console& console)
+bool parse_alf_header(std::FILE* file, std::uint8_t (&bytes)[ALF_HEADER_SIZE], AlfHeader& header,
+                      Console& console)
 {
     header = AlfHeader();
     std::rewind(file);
-    std::uint8_t bytes[ALF_HEADER_SIZE];
     if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) {
         console.err("Error: Failed to read ALF header data\n");
         return false;
@@ -79,9 +82,9 @@ bool parse_alf_header(std::FILE* file, AlfHeader& header, Console& console)
     return true;
 }
 
-std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console)
+bool open_alf_file(const char* path, AlfImage& image, Console& console)
 {
-    header = AlfHeader();
+    image = AlfImage();
     std::FILE* file = nullptr;
     switch (fileplat::openRegularFile(path, &file)) {
     case fileplat::OpenResult::Opened:
@@ -89,22 +92,26 @@ std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console)
     case fileplat::OpenResult::NotRegular:
         // A FIFO would block the run, a device never ends, a directory has no bytes.
         console.err("Error: ALF file at %s is not a regular file\n", path);
-        return nullptr;
+        return false;
     case fileplat::OpenResult::Failed:
         console.err("Error: failed to open ALF file at %s\n", path);
-        return nullptr;
+        return false;
     }
-    return check_alf_file(file, path, header, console);
+    return check_alf_file(file, path, image, console);
 }
 
-std::FILE* check_alf_file(std::FILE* file, const char* path, AlfHeader& header, Console& console)
+bool check_alf_file(std::FILE* file, const char* path, AlfImage& image, Console& console)
 {
-    header = AlfHeader();
-    console.out("Opened ALF file %s: \n", path);
-    if (!parse_alf_header(file, header, console)) {
+    image = AlfImage();
+    AlfHeader& header = image.header;
+    auto reject = [&] {
         std::fclose(file);
-        return nullptr;
-    }
+        return false;
+    };
+    console.out("Opened ALF file %s: \n", path);
+    std::uint8_t head[ALF_HEADER_SIZE];
+    if (!parse_alf_header(file, head, header, console))
+        return reject();
 
     std::string summary;
     summary += "    name=" + printableText(header.name) + "\n";
@@ -126,50 +133,56 @@ std::FILE* check_alf_file(std::FILE* file, const char* path, AlfHeader& header, 
 
     // The upload announces the whole file in 16-bit words in a 32-bit field.
     if (!alfFitsFirmwareLength(header.data_length)) {
-        std::fclose(file);
         console.err("Error: ALF file data length of %" PRIu32 "W does not fit an upload (at most %" PRIu32 "W)\n",
                     header.data_length, ALF_MAX_DATA_WORDS);
-        return nullptr;
+        return reject();
     }
 
     // Length check in 64 bits: the file must hold exactly the header and the data.
     const std::uint64_t expected = alfExpectedFileSize(header.data_length);
-    const std::int64_t actual = fileplat::fileLength(file);
-    std::rewind(file);
-    if (actual < 0 || std::uint64_t(actual) != expected) {
-        std::fclose(file);
+    auto lengthDisagrees = [&](std::int64_t actual) {
         console.err("Error: ALF file length does not agree with header (expected=%" PRIu64 "B actual=%" PRId64 "B)\n",
-                    expected, std::int64_t(actual));
-        return nullptr;
-    }
+                    expected, actual);
+        return reject();
+    };
+    const std::int64_t actual = fileplat::fileLength(file);
+    if (actual < 0 || std::uint64_t(actual) != expected)
+        return lengthDisagrees(actual);
 
-    // Data checksum; a failed seek or a short read rejects the file rather than
-    // comparing a partial sum.
+    // The whole file is kept: the checksum and the upload read these bytes,
+    // never the file again.
+    std::unique_ptr<std::uint8_t[]> bytes;
+    if (expected <= SIZE_MAX)
+        bytes.reset(new (std::nothrow) std::uint8_t[std::size_t(expected)]);
+    if (!bytes) {
+        console.err("Error: ALF file of %" PRIu64 "B does not fit in memory\n", expected);
+        return reject();
+    }
+    std::memcpy(bytes.get(), head, ALF_HEADER_SIZE);
+
+    // A failed seek or a short read rejects the file rather than comparing a
+    // partial sum.
     if (!fileplat::seekTo(file, ALF_HEADER_SIZE)) {
-        std::fclose(file);
         console.err("Error: failed to seek past header\n");
-        return nullptr;
+        return reject();
     }
-    std::uint16_t sum = 0;
-    std::uint64_t remaining = expected - ALF_HEADER_SIZE;
-    static std::uint8_t chunk[1 << 16];
-    while (remaining > 0) {
-        const std::size_t want = remaining < sizeof chunk ? std::size_t(remaining) : sizeof chunk;
-        if (std::fread(chunk, 1, want, file) != want) {
-            std::fclose(file);
-            console.err("Error: fread failed!\n");
-            return nullptr;
-        }
-        sum = alfAddDataWords(sum, chunk, want);
-        remaining -= want;
+    const std::size_t dataBytes = std::size_t(expected - ALF_HEADER_SIZE);
+    if (std::fread(bytes.get() + ALF_HEADER_SIZE, 1, dataBytes, file) != dataBytes) {
+        console.err("Error: fread failed!\n");
+        return reject();
     }
-    std::rewind(file);
-    const std::uint16_t computed = static_cast<std::uint16_t>(~sum);
+    // Grown while it was read: what was read is not the file as measured.
+    if (std::fgetc(file) != EOF)
+        return lengthDisagrees(fileplat::fileLength(file));
+    std::fclose(file);
+
+    const std::uint16_t computed = alfDataChecksum(bytes.get() + ALF_HEADER_SIZE, dataBytes);
     if (computed != header.data_checksum) {
-        std::fclose(file);
         console.err("Error: data checksum is invalid (expected=0x%04x actual=0x%04x)\n", header.data_checksum,
                     computed);
-        return nullptr;
+        return false;
     }
-    return file;
+    image.bytes = std::move(bytes);
+    image.size = std::size_t(expected);
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,24 @@ std::uint16_t alfDataChecksum(const std::uint8_t* data, std::size_t length);
 // Reads a header out of its 1060 bytes.
 AlfHeader parseAlfHeaderBytes(const std::uint8_t* bytes);
 
-// Reads the header at the start of an open file.
-bool parse_alf_header(std::FILE* file, AlfHeader& header, Console& console);
+// An ALF file as it was read and checked, header included: what an upload
+// sends. The file is read once, so a change on disk after the check never
+// reaches a fixture.
+struct AlfImage {
+    AlfHeader header;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
 
-// Opens, summarises and checks an ALF file; returns it rewound, or nullptr
-// (after an error line, with the file closed).
-std::FILE* open_alf_file(const char* path, AlfHeader& header, Console& console);
+// Reads the 1060 header bytes at the start of an open file and the header
+// out of them.
+bool parse_alf_header(std::FILE* file, std::uint8_t (&bytes)[ALF_HEADER_SIZE], AlfHeader& header,
+                      Console& console);
+
+// Opens, reads, summarises and checks an ALF file; false after an error
+// line. The file is closed either way; the image holds what was checked.
+bool open_alf_file(const char* path, AlfImage& image, Console& console);
 
 // The same for a file already open for reading as raw bytes (path only
-// names it); the file is closed on failure.
-std::FILE* check_alf_file(std::FILE* file, const char* path, AlfHeader& header, Console& console);
+// names it); the file is closed in every case.
+bool check_alf_file(std::FILE* file, const char* path, AlfImage& image, Console& console);

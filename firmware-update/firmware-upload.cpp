@@ -92,8 +92,8 @@ FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length)
     return r;
 }
 
-int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std::uint32_t fixture,
-                    Console& console, const ReplyListen& listen)
+int upload_firmware(const AlfImage& image, std::uint32_t source, std::uint32_t fixture, Console& console,
+                    const ReplyListen& listen)
 {
     ReplySockets sockets;
     if (!sockets.open(source, listen, console))
@@ -106,22 +106,24 @@ int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std
         return 1;
     };
 
-    std::rewind(file);
+    const AlfHeader& header = image.header;
     const std::uint64_t blockCount = alfBlockCount(header.data_length);
     console.out("    blockCount=%" PRIu64 "\n", blockCount);
     console.out("    progress=");
 
     for (std::uint64_t i = 0; i < blockCount; ++i) {
         const BlockKind kind = blockKind(i, blockCount);
-        std::uint8_t block[FIRMWARE_BLOCK_SIZE] = {};
         const std::size_t length = blockLength(i, header.data_length);
-        if (std::fread(block, 1, length, file) != length) {
+        const std::uint64_t offset = i * FIRMWARE_BLOCK_SIZE;
+        // Only an image that does not match its header could fall short.
+        if (offset + length > image.size) {
             console.err("    Error: failed to read data block from ALF file\n");
             return fail("\n");
         }
         console.out("%c", progressCharacter(kind));
         console.flush();
-        const std::vector<std::uint8_t> packet = buildFirmwareMaster(kind, i, header.data_length, block, length);
+        const std::vector<std::uint8_t> packet =
+            buildFirmwareMaster(kind, i, header.data_length, image.bytes.get() + offset, length);
 
         bool acknowledged = false;
         for (int attempt = 0; attempt < kAttempts && !acknowledged; ++attempt) {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 class Console;
@@ -36,7 +35,7 @@ struct FirmwareReply {
 // right ID and OpCode is not a reply.
 FirmwareReply parseFirmwareReply(const std::uint8_t* data, std::size_t length);
 
-// Sends the whole file to one fixture, hearing its replies also where
-// `listen` says; 0 on success, 1 after a failure.
-int upload_firmware(std::FILE* file, AlfHeader header, std::uint32_t source, std::uint32_t fixture,
-                    Console& console, const ReplyListen& listen = ReplyListen());
+// Sends the checked file, header included, to one fixture, hearing its
+// replies also where `listen` says; 0 on success, 1 after a failure.
+int upload_firmware(const AlfImage& image, std::uint32_t source, std::uint32_t fixture, Console& console,
+                    const ReplyListen& listen = ReplyListen());

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 // The output and error lines are read by the window and by tests: keep them
@@ -67,30 +66,21 @@ int runUtility(int argc, const char* const* argv, Console& console)
     if (settings.testRun)
         console.out("# TEST RUN MODE\n");
 
-    AlfHeader header;
-    std::FILE* file = nullptr;
+    // Read and checked once, here: every upload sends these bytes.
+    AlfImage image;
     if (settings.fileGiven) {
-        file = open_alf_file(settings.filePath.c_str(), header, console);
-        if (!file)
+        if (!open_alf_file(settings.filePath.c_str(), image, console))
             return 1;
         console.out("%s", kSeparator);
     } else {
         console.out("# No ALF file supplied with -f, performing fixture poll without update.\n");
     }
 
-    auto closeFile = [&] {
-        if (file)
-            std::fclose(file);
-        file = nullptr;
-    };
-
     if (!netplat::startSockets()) {
         console.err("ERROR: winsock2 initialisation failed\n");
-        closeFile();
         return 1;
     }
     auto finish = [&](int status) {
-        closeFile();
         netplat::stopSockets();
         return status;
     };
@@ -149,7 +139,7 @@ int runUtility(int argc, const char* const* argv, Console& console)
     }
 
     std::vector<FixtureRecord> fixturesToUpdate;
-    if (!run_poll(source, mask, destination, stopAtFirst, header, settings.ignoreVersion, fixturesToUpdate,
+    if (!run_poll(source, mask, destination, stopAtFirst, image.header, settings.ignoreVersion, fixturesToUpdate,
                   console, listen)) {
         console.err("Error: run_poll failed\n");
         return finish(1);
@@ -176,7 +166,7 @@ int runUtility(int argc, const char* const* argv, Console& console)
             continue;
         }
         console.out("Uploading to fixture at %d.%d.%d.%d:\n", r[10], r[11], r[12], r[13]);
-        if (upload_firmware(file, header, source, fixtureAddress(r), console, listen) != 0)
+        if (upload_firmware(image, source, fixtureAddress(r), console, listen) != 0)
             uploadFailed = true;
     }
     return finish(uploadFailed ? 1 : 0);

@@ -37,15 +37,20 @@ struct Capture {
 };
 
 // Opens `path` as the utility does, with the console writing into `cap`.
-FILE* openAlf(const char* path, AlfHeader& header, Capture& cap)
+bool openAlf(const char* path, AlfImage& image, Capture& cap)
 {
-    FILE* opened;
+    bool opened;
     {
         Console console(cap.out, cap.err);
-        opened = open_alf_file(path, header, console);
+        opened = open_alf_file(path, image, console);
     }
     cap.close();
     return opened;
+}
+
+QByteArray imageBytes(const AlfImage& image)
+{
+    return QByteArray(reinterpret_cast<const char*>(image.bytes.get()), qsizetype(image.size));
 }
 
 QByteArray summary(const QByteArray& name, const QByteArray& version, const QByteArray& checksum, quint32 words,
@@ -57,17 +62,23 @@ QByteArray summary(const QByteArray& name, const QByteArray& version, const QByt
 }
 
 // A seekable stream over bytes that reports their whole length but fails
-// reads from failReadAt on, or a seek to failSeekTo: a file that breaks
-// while it is being checked.
+// reads from failReadAt on, or a seek to failSeekTo, or grows by `growBy`
+// bytes once it has been read to its end: a file that breaks or changes while
+// it is being checked.
 struct BrokenFile {
     QByteArray bytes;
     qint64 failReadAt = -1;
     qint64 failSeekTo = -1;
+    int growBy = 0;
     qint64 position = 0;
 
     static ssize_t read(void* cookie, char* buffer, size_t size)
     {
         auto* f = static_cast<BrokenFile*>(cookie);
+        if (f->growBy > 0 && f->position >= f->bytes.size()) {
+            f->bytes += QByteArray(f->growBy, 'x');
+            f->growBy = 0;
+        }
         if (f->failReadAt >= 0 && f->position >= f->failReadAt) {
             errno = EIO;
             return -1;
@@ -103,7 +114,7 @@ class TestAlfFile : public QObject {
 private slots:
     void openAndCheck_data();
     void openAndCheck();
-    void fileIsRewound();
+    void imageHoldsTheCheckedFile();
     void missingFile();
     void blockCount_data();
     void blockCount();
@@ -222,42 +233,45 @@ void TestAlfFile::openAndCheck()
 
     QVERIFY(writeFile(QStringLiteral("f.alf"), file));
     Capture cap;
-    AlfHeader header;
-    FILE* opened = openAlf("f.alf", header, cap);
-    if (opened)
-        std::fclose(opened);
+    AlfImage image;
+    const bool opened = openAlf("f.alf", image, cap);
     QCOMPARE(cap.outText(), out);
     QCOMPARE(cap.errText(), err);
-    QCOMPARE(opened != nullptr, accepted);
+    QCOMPARE(opened, accepted);
+    QCOMPARE(imageBytes(image), accepted ? file : QByteArray());
 }
 
-void TestAlfFile::fileIsRewound()
+void TestAlfFile::imageHoldsTheCheckedFile()
 {
     AlfSpec s;
     s.data = patternData(600);
     const QByteArray bytes = makeAlf(s);
     QVERIFY(writeFile(QStringLiteral("r.alf"), bytes));
     Capture cap;
-    AlfHeader header;
-    FILE* opened = openAlf("r.alf", header, cap);
-    QVERIFY(opened);
-    QCOMPARE(std::ftell(opened), 0L);
+    AlfImage image;
+    QVERIFY(openAlf("r.alf", image, cap));
+    const AlfHeader& header = image.header;
     QCOMPARE(header.valid, true);
     QCOMPARE(header.version, quint16(0x0117));
     QCOMPARE(header.name, std::string("Test firmware"));
     QCOMPARE(header.oemCodes, std::vector<uint16_t>({0x1234}));
     QCOMPARE(header.data_length, 600u);
-    std::fclose(opened);
+    // The file, header first, as it was when it was checked: a change on
+    // disk afterwards is not seen.
+    QByteArray changed = bytes;
+    changed.replace(2000, 16, QByteArray(16, char(0x5A)));
+    QVERIFY(writeFile(QStringLiteral("r.alf"), changed));
+    QCOMPARE(imageBytes(image), bytes);
 }
 
 void TestAlfFile::missingFile()
 {
     Capture cap;
-    AlfHeader header;
-    header.valid = true;
-    FILE* opened = openAlf("no-such.alf", header, cap);
-    QVERIFY(!opened);
-    QVERIFY(!header.valid);
+    AlfImage image;
+    image.header.valid = true;
+    QVERIFY(!openAlf("no-such.alf", image, cap));
+    QVERIFY(!image.header.valid);
+    QVERIFY(!image.bytes);
     QCOMPARE(cap.outText(), QByteArray());
     QCOMPARE(cap.errText(), QByteArray("Error: failed to open ALF file at no-such.alf\n"));
 }
@@ -306,10 +320,8 @@ void TestAlfFile::controlCharactersReplaced()
     s.name = QByteArray("A\nFixture detected:\r\x7f\x01Z");
     QVERIFY(writeFile(QStringLiteral("c.alf"), makeAlf(s)));
     Capture cap;
-    AlfHeader header;
-    FILE* opened = openAlf("c.alf", header, cap);
-    QVERIFY(opened);
-    std::fclose(opened);
+    AlfImage image;
+    QVERIFY(openAlf("c.alf", image, cap));
     QVERIFY(cap.outText().contains("    name=A?Fixture detected:???Z\n"));
     QCOMPARE(QString::fromStdString(printableText(std::string("\xc3\xa9t\x1f\x7f", 5))),
              QString::fromUtf8("\xc3\xa9t??"));
@@ -319,19 +331,27 @@ void TestAlfFile::failingStream_data()
 {
     QTest::addColumn<qint64>("failReadAt");
     QTest::addColumn<qint64>("failSeekTo");
+    QTest::addColumn<int>("growBy");
     QTest::addColumn<QByteArray>("err");
     // Data of 20000 bytes; the sum of a part of it, or none, never counts.
-    QTest::newRow("read fails inside the data") << qint64(1060 + 9000) << qint64(-1)
+    QTest::newRow("read fails inside the data") << qint64(1060 + 9000) << qint64(-1) << 0
                                                 << QByteArray("Error: fread failed!\n");
-    QTest::newRow("read fails at the data") << qint64(1060) << qint64(-1) << QByteArray("Error: fread failed!\n");
-    QTest::newRow("seek past the header fails") << qint64(-1) << qint64(1060)
+    QTest::newRow("read fails at the data") << qint64(1060) << qint64(-1) << 0
+                                            << QByteArray("Error: fread failed!\n");
+    QTest::newRow("seek past the header fails") << qint64(-1) << qint64(1060) << 0
                                                 << QByteArray("Error: failed to seek past header\n");
+    // Bytes appended after its length was taken: what was read is not the
+    // whole file.
+    QTest::newRow("grows while it is read")
+        << qint64(-1) << qint64(-1) << 4
+        << QByteArray("Error: ALF file length does not agree with header (expected=21060B actual=21064B)\n");
 }
 
 void TestAlfFile::failingStream()
 {
     QFETCH(qint64, failReadAt);
     QFETCH(qint64, failSeekTo);
+    QFETCH(int, growBy);
     QFETCH(QByteArray, err);
 
     AlfSpec s;
@@ -341,19 +361,21 @@ void TestAlfFile::failingStream()
     broken.bytes = makeAlf(s);
     broken.failReadAt = failReadAt;
     broken.failSeekTo = failSeekTo;
+    broken.growBy = growBy;
     FILE* file = broken.open();
     QVERIFY(file);
     std::setvbuf(file, nullptr, _IONBF, 0); // every read reaches the stream
 
     Capture cap;
-    AlfHeader header;
-    FILE* checked;
+    AlfImage image;
+    bool checked;
     {
         Console console(cap.out, cap.err);
-        checked = check_alf_file(file, "b.alf", header, console);
+        checked = check_alf_file(file, "b.alf", image, console);
     }
     cap.close();
     QVERIFY(!checked); // rejected, and closed
+    QVERIFY(!image.bytes);
     const QByteArray sum = QByteArray::number(alfTestChecksum(s.data), 16).rightJustified(4, '0');
     QCOMPARE(cap.outText(), "Opened ALF file b.alf: \n" + summary("B", "1.2.3", sum, 10000, "0x1234 ", 21));
     QCOMPARE(cap.errText(), err);

@@ -50,6 +50,8 @@ private slots:
     void firstFailsSecondSucceeds();
     void refusedCommandLineSendsNothing_data();
     void refusedCommandLineSendsNothing();
+    void fileChangedAfterItsCheck_data();
+    void fileChangedAfterItsCheck();
 
 private:
     RigClient rig;
@@ -525,6 +527,60 @@ void TestUtilityUploadRig::refusedCommandLineSendsNothing()
     QCOMPARE(r.out, help ? kUtilityBanner + kUtilityHelp : kUtilityBanner);
     QCOMPARE(r.err, err);
     QCOMPARE(r.status, 1);
+}
+
+void TestUtilityUploadRig::fileChangedAfterItsCheck_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("16 data bytes overwritten in place") << "data";
+    QTest::newRow("the version in the header overwritten in place") << "version";
+    QTest::newRow("cut back to its header") << "truncate";
+}
+
+void TestUtilityUploadRig::fileChangedAfterItsCheck()
+{
+    // The file is read and checked once, before the poll: the fixture gets
+    // exactly the bytes that were checked and summarised, whatever becomes of
+    // the file afterwards. The fixture answers the poll 1.5 s late, so the
+    // file changes while the utility waits for it.
+    QFETCH(QString, change);
+    QJsonObject slow = simFixture("2.0.0.10", "1.0.0");
+    slow.insert("replyDelayMs", 1500);
+    QVERIFY2(loadFixtures(rig, {slow}), qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const QByteArray file = uploadFile(5);
+    QVERIFY(writeFile("changing.alf", file));
+
+    QProcess p;
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"),
+            {"-i", "-f", "changing.alf", "-m", "-s ", "2.0.0.1", "-d", "2.0.0.10"});
+    bool polled = false;
+    rig.waitJournal([](const QList<QJsonObject>& j) { return !journalEntries(j, "in", "ArtPoll").isEmpty(); }, 10000,
+                    &polled);
+    QVERIFY(polled);
+    {
+        QFile f("changing.alf");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (change == "data") {
+            QVERIFY(f.seek(3000));
+            QCOMPARE(f.write(QByteArray(16, char(0xA5))), qint64(16));
+        } else if (change == "version") {
+            QVERIFY(f.seek(2));
+            QCOMPARE(f.write(QByteArray("\x09\x00", 2)), qint64(2));
+        } else {
+            QVERIFY(f.resize(1060));
+        }
+    }
+    // The change came before the first block.
+    QVERIFY(journalEntries(rig.journal(), "out", "ArtPollReply").isEmpty());
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY2(out.endsWith("    blockCount=5\n    progress=F - - - LG\n# Firmware uploaded successfully\n"),
+             out.constData());
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+    QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("2.0.0"));
 }
 
 CORVANE_TEST_MAIN_CORE(TestUtilityUploadRig)
