@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-// The summary and error lines are read by the window and by tests: keep them
-// word for word, "fread failed!" included.
+// People's scripts read the summary and the error lines; the window takes an
+// upload's block count from the summary's "blockCount=".
 
 namespace {
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-// The error lines are read by the window and by tests: keep them word for word.
+// People's scripts read these error lines.
 
 netplat::Socket open_udp_socket(std::uint32_t source, Console& console)
 {

@@ -9,8 +9,9 @@
 #include <cinttypes>
 #include <cstring>
 
-// The progress characters and lines are read by the window and by tests: keep
-// them word for word, "[WSA ERROR" included.
+// People's scripts read the progress and the success line; the window moves
+// its bar with "blockCount=" and every "-", and ends it at "# Firmware
+// uploaded successfully".
 
 namespace {
 constexpr unsigned kReplyWaitMs = 50;

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <set>
 
-// The report lines are read by the window and by tests: keep them word for word.
+// People's scripts read the reports; the window lists a fixture from its
+// "Fixture detected:", "ip=", "longName=", "version=" and "upgradeStatus=" lines.
 
 namespace {
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;

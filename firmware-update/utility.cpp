@@ -12,8 +12,9 @@
 #include <cerrno>
 #include <vector>
 
-// The output and error lines are read by the window and by tests: keep them
-// word for word, " Win32" and "winsock2" included.
+// People's scripts read the output and the error lines. The window counts a
+// test run ended by "Error: no fixture to update." or "Error: multiple
+// fixtures detected." as a detection, and shows the other error lines.
 
 namespace {
 

@@ -9,8 +9,8 @@ class TestUtilityLink31Rig : public QObject {
 private slots:
     void initTestCase();
     void detectionListsIt();
-    void uploadWithTheWindowsArguments_data();
-    void uploadWithTheWindowsArguments();
+    void uploadWithTheWindowArguments_data();
+    void uploadWithTheWindowArguments();
 
 private:
     bool loadFixture(bool firmwareRepliesLimited);
@@ -64,14 +64,14 @@ void TestUtilityLink31Rig::detectionListsIt()
         QCOMPARE(e.value("dst").toString(), QStringLiteral("255.255.255.255:6454"));
 }
 
-void TestUtilityLink31Rig::uploadWithTheWindowsArguments_data()
+void TestUtilityLink31Rig::uploadWithTheWindowArguments_data()
 {
     QTest::addColumn<bool>("firmwareRepliesLimited");
     QTest::newRow("acknowledgements to this side") << false;
     QTest::newRow("acknowledgements by limited broadcast too") << true;
 }
 
-void TestUtilityLink31Rig::uploadWithTheWindowsArguments()
+void TestUtilityLink31Rig::uploadWithTheWindowArguments()
 {
     QFETCH(bool, firmwareRepliesLimited);
     QVERIFY2(loadFixture(firmwareRepliesLimited), qPrintable(rig.lastError()));
