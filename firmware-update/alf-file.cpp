@@ -3,6 +3,7 @@
 #include "console.h"
 #include "file-platform.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstring>
@@ -185,4 +186,21 @@ bool check_alf_file(std::FILE* file, const char* path, AlfImage& image, Console&
     image.bytes = std::move(bytes);
     image.size = std::size_t(expected);
     return true;
+}
+
+bool alfFileUnchanged(const char* path, const AlfImage& image)
+{
+    std::FILE* file = nullptr;
+    if (fileplat::openRegularFile(path, &file) != fileplat::OpenResult::Opened)
+        return false;
+    static std::uint8_t chunk[1 << 16];
+    bool same = true;
+    for (std::size_t at = 0; same && at < image.size;) {
+        const std::size_t want = std::min(sizeof chunk, image.size - at);
+        same = std::fread(chunk, 1, want, file) == want && std::memcmp(chunk, image.bytes.get() + at, want) == 0;
+        at += want;
+    }
+    same = same && std::fgetc(file) == EOF;
+    std::fclose(file);
+    return same;
 }

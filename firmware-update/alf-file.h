@@ -72,3 +72,8 @@ bool open_alf_file(const char* path, AlfImage& image, Console& console);
 // The same for a file already open for reading as raw bytes (path only
 // names it); the file is closed in every case.
 bool check_alf_file(std::FILE* file, const char* path, AlfImage& image, Console& console);
+
+// Whether the file at `path` still holds exactly the checked bytes. An upload
+// always sends the checked bytes, but a file rewritten, cut or grown since its
+// check is no longer what the person chose, so it is not uploaded at all.
+bool alfFileUnchanged(const char* path, const AlfImage& image);

@@ -67,7 +67,8 @@ int runUtility(int argc, const char* const* argv, Console& console)
     if (settings.testRun)
         console.out("# TEST RUN MODE\n");
 
-    // Read and checked once, here: every upload sends these bytes.
+    // Read and checked once, here: every upload sends these bytes, and only
+    // while the file on disk still holds them.
     AlfImage image;
     if (settings.fileGiven) {
         if (!open_alf_file(settings.filePath.c_str(), image, console))
@@ -167,6 +168,11 @@ int runUtility(int argc, const char* const* argv, Console& console)
             continue;
         }
         console.out("Uploading to fixture at %d.%d.%d.%d:\n", r[10], r[11], r[12], r[13]);
+        if (!alfFileUnchanged(settings.filePath.c_str(), image)) {
+            console.err("Error: ALF file %s changed after it was checked\n", settings.filePath.c_str());
+            uploadFailed = true;
+            continue;
+        }
         if (upload_firmware(image, source, fixtureAddress(r), console, listen) != 0)
             uploadFailed = true;
     }

@@ -532,18 +532,22 @@ void TestUtilityUploadRig::refusedCommandLineSendsNothing()
 void TestUtilityUploadRig::fileChangedAfterItsCheck_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("16 data bytes overwritten in place") << "data";
-    QTest::newRow("the version in the header overwritten in place") << "version";
-    QTest::newRow("cut back to its header") << "truncate";
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("16 data bytes overwritten in place") << "data" << true;
+    QTest::newRow("the version in the header overwritten in place") << "version" << true;
+    QTest::newRow("cut back to its header") << "truncate" << true;
+    QTest::newRow("one byte added") << "grow" << true;
+    QTest::newRow("written again with the same bytes") << "same" << false;
 }
 
 void TestUtilityUploadRig::fileChangedAfterItsCheck()
 {
-    // The file is read and checked once, before the poll: the fixture gets
-    // exactly the bytes that were checked and summarised, whatever becomes of
-    // the file afterwards. The fixture answers the poll 1.5 s late, so the
-    // file changes while the utility waits for it.
+    // The file is read and checked once, before the poll, and an upload sends
+    // those bytes; a file that no longer holds them is not uploaded at all.
+    // The fixture answers the poll 1.5 s late, so the file changes while the
+    // utility waits for it.
     QFETCH(QString, change);
+    QFETCH(bool, refused);
     QJsonObject slow = simFixture("2.0.0.10", "1.0.0");
     slow.insert("replyDelayMs", 1500);
     QVERIFY2(loadFixtures(rig, {slow}), qPrintable(rig.lastError()));
@@ -558,7 +562,9 @@ void TestUtilityUploadRig::fileChangedAfterItsCheck()
     rig.waitJournal([](const QList<QJsonObject>& j) { return !journalEntries(j, "in", "ArtPoll").isEmpty(); }, 10000,
                     &polled);
     QVERIFY(polled);
-    {
+    if (change == "same") {
+        QVERIFY(writeFile("changing.alf", file));
+    } else {
         QFile f("changing.alf");
         QVERIFY(f.open(QIODevice::ReadWrite));
         if (change == "data") {
@@ -567,6 +573,9 @@ void TestUtilityUploadRig::fileChangedAfterItsCheck()
         } else if (change == "version") {
             QVERIFY(f.seek(2));
             QCOMPARE(f.write(QByteArray("\x09\x00", 2)), qint64(2));
+        } else if (change == "grow") {
+            QVERIFY(f.seek(f.size()));
+            QCOMPARE(f.write(QByteArray(1, '\0')), qint64(1));
         } else {
             QVERIFY(f.resize(1060));
         }
@@ -575,9 +584,18 @@ void TestUtilityUploadRig::fileChangedAfterItsCheck()
     QVERIFY(journalEntries(rig.journal(), "out", "ArtPollReply").isEmpty());
     QVERIFY(p.waitForFinished(60000));
     const QByteArray out = p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    if (refused) {
+        QVERIFY2(out.endsWith("Uploading to fixture at 2.0.0.10:\n"), out.constData());
+        QCOMPARE(err, QByteArray("Error: ALF file changing.alf changed after it was checked\n"));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(journalEntries(rig.journal(), "in", "ArtFirmwareMaster").isEmpty());
+        QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("1.0.0"));
+        return;
+    }
     QVERIFY2(out.endsWith("    blockCount=5\n    progress=F - - - LG\n# Firmware uploaded successfully\n"),
              out.constData());
-    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(err, QByteArray());
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
     QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("2.0.0"));
