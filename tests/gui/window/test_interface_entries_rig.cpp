@@ -36,6 +36,7 @@ private slots:
 
     void appliedValueReachesEveryEntry();
     void resetFixtureHeldUntilItsEntryFindsIt();
+    void discoveryStartedBeforeTheResetKeepsTheHold();
 
 private:
     // Picks the entry in the interface list, as a person does.
@@ -45,6 +46,9 @@ private:
     // discovery, the second from one started here. The first is current again.
     void listOnBothEntries();
     void typeInto(int row, RdmColumn column, const QString& value);
+    // Resets the fixture of the row from the IP dialog, and waits until it has
+    // gone back to its default address.
+    void resetByDialog(int row);
     bool held(int row) const { return item(t, row, RdmColumn::Ip)->data(FixtureResetRole).toBool(); }
     QList<DeviceInfo> cached(const QString& entry) const { return a.cache().value(entry); }
 };
@@ -100,6 +104,23 @@ void TestInterfaceEntriesRig::typeInto(int row, RdmColumn column, const QString&
     QCOMPARE(text(t, row, column).trimmed(), value);
 }
 
+void TestInterfaceEntriesRig::resetByDialog(int row)
+{
+    answerer->clear();
+    answerer->handleDialog([](QDialog* d) {
+        QTest::mouseClick(d->findChild<QCheckBox*>("resetCheckBox"), Qt::LeftButton);
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    answerer->answer(QMessageBox::Ok);
+    doubleClickIntoDialog(t, *answerer, row, RdmColumn::Ip);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
+    bool ok = false;
+    rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
+    QVERIFY2(ok, "the fixture went back to its default address");
+}
+
 void TestInterfaceEntriesRig::appliedValueReachesEveryEntry()
 {
     listOnBothEntries();
@@ -139,18 +160,7 @@ void TestInterfaceEntriesRig::resetFixtureHeldUntilItsEntryFindsIt()
     const QString uid = text(t, moved, RdmColumn::Uid);
 
     // Reset from the first entry's list; another device takes the address it left.
-    answerer->handleDialog([](QDialog* d) {
-        QTest::mouseClick(d->findChild<QCheckBox*>("resetCheckBox"), Qt::LeftButton);
-        pressLater(d->findChild<QPushButton*>("okButton"));
-    });
-    answerer->answer(QMessageBox::Ok);
-    doubleClickIntoDialog(t, *answerer, moved, RdmColumn::Ip);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(answerer->seen().size(), 2);
-    QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
-    bool ok = false;
-    rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
-    QVERIFY2(ok, "the fixture went back to its default address");
+    resetByDialog(moved);
     QVERIFY(rig.setState(strangerId, QJsonObject{{"ip", movedIp}}));
 
     // Every way the lists read before the reset come back: the row is held
@@ -173,10 +183,16 @@ void TestInterfaceEntriesRig::resetFixtureHeldUntilItsEntryFindsIt()
     gestures::clickButton(a.refreshButton());
     QCOMPARE(a.nics()->currentText(), firstEntry);
     heldAtOldAddress("after Refresh");
+    if (QTest::currentTestFailed())
+        return;
     pick(secondEntry);
     heldAtOldAddress("in the other entry's list");
+    if (QTest::currentTestFailed())
+        return;
     pick(firstEntry);
     heldAtOldAddress("picked again");
+    if (QTest::currentTestFailed())
+        return;
 
     // A discovery on the other entry reads that entry's list anew; the first
     // entry's list is still the old one.
@@ -188,6 +204,8 @@ void TestInterfaceEntriesRig::resetFixtureHeldUntilItsEntryFindsIt()
     QVERIFY(!held(found));
     pick(firstEntry);
     heldAtOldAddress("after a discovery on the other entry");
+    if (QTest::currentTestFailed())
+        return;
 
     // A discovery on its own entry finds it where it is: sent to again.
     discover();
@@ -202,6 +220,51 @@ void TestInterfaceEntriesRig::resetFixtureHeldUntilItsEntryFindsIt()
     QVERIFY(answerer->seen().isEmpty());
     QCOMPARE(rig.fixture(defaultIp).value("portAddress").toInt(), 9);
     QCOMPARE(rig.fixture(movedIp).value("portAddress").toInt(), 5);
+}
+
+void TestInterfaceEntriesRig::discoveryStartedBeforeTheResetKeepsTheHold()
+{
+    listOnBothEntries();
+    const QString uid = text(t, windowrig::rowOfIp(t, movedIp), RdmColumn::Uid);
+    // The last fixture read holds the discovery back a while (its table of
+    // devices comes at the fourth request, seconds later), long after the one
+    // to reset has been read.
+    QVERIFY(rig.setFault(strangerId, QJsonObject{{"reply", "ArtTodData"}, {"drop", true}, {"times", 3}}));
+    rig.clearJournal();
+    gestures::clickButton(a.discoverRdmButton());
+    QVERIFY(a.discoveryRunning());
+    // Read from the event loop, which the window's discovery runs on.
+    const auto lastOneBeingRead = [this] {
+        const QList<QJsonObject> j = rig.journal();
+        return !journalEntries(windowrig::arrivals(j, strangerId), "in", "ArtTodControl").isEmpty()
+            && journalEntries(windowrig::arrivals(j, defaultIp), "in", "ArtRdm").size() >= 7;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(lastOneBeingRead(), "the fixture to reset was read, the last one is being read",
+                              20000);
+
+    // The first entry's list, shown from the cache, while its discovery runs.
+    pick(secondEntry);
+    pick(firstEntry);
+    QVERIFY(a.discoveryRunning());
+    resetByDialog(windowrig::rowOfIp(t, movedIp));
+    QVERIFY(a.discoveryRunning());
+
+    // That discovery read the fixture before the reset: its list holds it back.
+    QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 60000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(windowrig::deviceRows(t), 5);
+    const int row = windowtable::rowOf(t, RdmColumn::Uid, uid);
+    QVERIFY(row > 0);
+    QCOMPARE(text(t, row, RdmColumn::Ip), movedIp);
+    QVERIFY(held(row));
+
+    // The next one finds it where it is.
+    QVERIFY(rig.clearFaults());
+    discover();
+    const int found = windowtable::rowOf(t, RdmColumn::Uid, uid);
+    QVERIFY(found > 0);
+    QCOMPARE(text(t, found, RdmColumn::Ip), defaultIp);
+    QVERIFY(!held(found));
 }
 
 CORVANE_TEST_MAIN(TestInterfaceEntriesRig)
