@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     for (int run = 1; run <= Runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        page->showDevices(list);
+        page->showDevices(list, QString());
         const double fillMs = clock.nsecsElapsed() / 1e6;
         while (!rerunsDone(table) && clock.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);

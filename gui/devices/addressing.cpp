@@ -6,6 +6,11 @@ namespace addressing {
 
 bool isStartAddress(qint64 address) { return address >= firstStartAddress && address <= lastStartAddress; }
 
+QList<int> dialogRows(const QList<int>& selected, int row)
+{
+    return selected.contains(row) ? selected : QList<int>{row};
+}
+
 int displayOrder(bool hasHeaderItem, const QString& headerText, int row)
 {
     if (!hasHeaderItem)

@@ -49,6 +49,11 @@ struct Plan {
     bool fits() const { return misfitRow < 0; }
 };
 
+// The rows the address dialog of a double-clicked row acts on: the selected
+// rows, in selection order, when the row is among them; else that row alone,
+// as an edit in a row that is not selected stays in that row.
+QList<int> dialogRows(const QList<int>& selected, int row);
+
 // The displayed number of a row: its header text as a decimal number (0 when
 // it is none), or the row index when the row has no header item.
 int displayOrder(bool hasHeaderItem, const QString& headerText, int row);

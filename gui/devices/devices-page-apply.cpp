@@ -126,7 +126,6 @@ void DevicesPage::applyRow(int row)
     // network settings it holds the fixture's new address.
     DeviceInfo record = rowDevices.value(row);
     QList<DeviceInfo>* cache = shownDevicesCache();
-    bool cacheChanged = false;
     const applyplan::RowCells cells = applyCells(row);
     const bool reachable = applyplan::mayReachFixture(cells);
     if (!reachable)
@@ -141,16 +140,16 @@ void DevicesPage::applyRow(int row)
         const bool sent = sendChange(record, step);
         if (sent) {
             applyplan::noteApplied(record, step);
-            // Refresh and switching entries show the cached list: it must hold
-            // what the fixture now has.
-            if (cache && rowrecords::updateCachedList(*cache, record, step))
-                cacheChanged = true;
+            if (cache)
+                rowrecords::updateCachedList(*cache, record, step);
         }
         rowDevices.insert(row, record);
         markSent(row, step, record, sent);
+        // Refresh and switching entries show the cached lists: they must hold
+        // what the fixture now has.
+        if (sent)
+            emit changeApplied(record, step);
     }
-    if (cacheChanged)
-        emit shownRecordsChanged(*cache);
 }
 
 bool DevicesPage::sendChange(DeviceInfo& record, const Step& step)

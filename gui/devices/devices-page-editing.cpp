@@ -196,15 +196,6 @@ QList<int> DevicesPage::selectedTableRows() const
     return rows;
 }
 
-void DevicesPage::selectRowIfNotSelected(int row)
-{
-    // The table may have been refilled since the double-click.
-    if (row < 0 || row >= deviceTable->rowCount())
-        return;
-    if (!deviceTable->selectionModel()->isRowSelected(row, QModelIndex()))
-        deviceTable->selectRow(row);
-}
-
 void DevicesPage::onRdmDeviceTableCellClicked(int row, int)
 {
     if (!devicerows::isSubheaderItem(deviceTable->item(row, col(RdmColumn::Name))))
@@ -246,20 +237,33 @@ void DevicesPage::runAddressDialog(int row)
 {
     if (row < 0 || row >= deviceTable->rowCount())
         return;
-    selectRowIfNotSelected(row);
+
+    // The selection stays the user's; it only tells which rows the dialog acts on.
+    const QList<int> rows = addressing::dialogRows(selectedTableRows(), row);
+    const auto uidOf = [this](int r) {
+        const QTableWidgetItem* uid = deviceTable->item(r, col(RdmColumn::Uid));
+        return uid ? std::optional<QString>(uid->text()) : std::nullopt;
+    };
+    QList<std::optional<QString>> uids;
+    for (int r : rows)
+        uids.append(uidOf(r));
 
     int current = 0;
     if (QTableWidgetItem* address = deviceTable->item(row, col(RdmColumn::Address)))
         current = address->text().toInt();
-    AddressConfigDialog dialog(int(selectedTableRows().size()), current, this);
+    AddressConfigDialog dialog(int(rows.size()), current, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
     const int address = dialog.getNewAddress();
     if (address == -1)
         return;
-    // The selection as it is now: the table lives on while the dialog is open.
-    const QList<int> rows = selectedTableRows();
+    // The table lives on while the dialog is open: a result shown meanwhile
+    // has other fixtures in these rows.
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i) >= deviceTable->rowCount() || uidOf(rows.at(i)) != uids.at(i))
+            return;
+    }
 
     QList<addressing::Fixture> fixtures;
     for (int r : rows) {
@@ -330,17 +334,23 @@ QString DevicesPage::addressingMisfitText(const addressing::Plan& plan) const
 
 // ---- IP address and subnet mask ----
 
+void DevicesPage::holdResetRows(const QString& uid)
+{
+    if (!resetHolds.isHeld(uid, shownEntry))
+        return;
+    const QSignalBlocker blocker(deviceTable);
+    for (int r = 0; r < deviceTable->rowCount(); ++r) {
+        const QTableWidgetItem* rowUid = deviceTable->item(r, col(RdmColumn::Uid));
+        if (QTableWidgetItem* ip = deviceTable->item(r, col(RdmColumn::Ip)); ip && rowUid && rowUid->text() == uid)
+            ip->setData(FixtureResetRole, true);
+    }
+}
+
 void DevicesPage::onRdmTableIpCellDoubleClicked(int row, int column)
 {
+    // The dialog acts on its own row; the selection stays as it is.
     if (column != col(RdmColumn::Ip) || devicerows::isSubheaderRow(deviceTable, row))
         return;
-
-    if (selectedTableRows().size() > 1) {
-        deviceTable->clearSelection();
-        deviceTable->selectRow(row);
-    } else {
-        selectRowIfNotSelected(row);
-    }
 
     QTableWidgetItem* ip = deviceTable->item(row, column);
     if (!ip || !(ip->flags() & Qt::ItemIsEnabled))
@@ -350,10 +360,25 @@ void DevicesPage::onRdmTableIpCellDoubleClicked(int row, int column)
                              QStringLiteral("Device information not found for the selected row."), QMessageBox::Ok);
         return;
     }
-
     const DeviceInfo record = rowDevices.value(row);
     NetworkConfigDialog dialog(ip->text(), record.subnetMask, record, rdmPatch, this);
+    // The fixture has left the address the row shows: a second reset sent
+    // there would reach nothing, or another device that took the address.
+    if (ip->data(FixtureResetRole).toBool())
+        dialog.refuseReset();
+    // Identify leaves a reset fixture out from then on: one it may have put
+    // into locate goes back to normal first, at the address the reset goes to.
+    connect(&dialog, &NetworkConfigDialog::resetAboutToBeSent, this, [this, record] {
+        if (identifyMayLocate && identifyMayLocate())
+            rdmPatch->sendArtAddressLocatePacket(record, patchpackets::AcLedNormal);
+    });
     const int result = dialog.exec();
+    if (result == QDialog::Accepted && dialog.isResetChecked()) {
+        // The fixture has left the address the row shows, for one it alone
+        // knows; so it has in a list shown while the dialog was open.
+        resetHolds.hold(record.uid);
+        holdResetRows(record.uid);
+    }
 
     // The table lives on while the dialog is open; a new result may have
     // replaced the row meanwhile.
@@ -380,9 +405,7 @@ void DevicesPage::onRdmTableIpCellDoubleClicked(int row, int column)
         rowDevices.insert(row, voided);
         const QSignalBlocker blocker(deviceTable);
         changemarks::markItem(ip, column, changemarks::markAgainst(ip->text(), baseline));
-        // The fixture has left the address the row shows, for one it alone knows.
-        if (!record.uid.isEmpty())
-            resetFixtures.insert(record.uid);
+        // Also for a fixture without a UID, which no list can name.
         ip->setData(FixtureResetRole, true);
         return;
     }

@@ -30,14 +30,18 @@ QTableWidgetItem* readOnlyItem(const QString& text)
 }
 } // namespace
 
-QList<DeviceInfo> DevicesPage::showDevices(QList<DeviceInfo> devices)
+QList<DeviceInfo> DevicesPage::showDevices(QList<DeviceInfo> devices, const QString& entry)
 {
     // Reorder mode's snapshot would not know the new rows.
     if (rearrangeModeActive)
         onRearrangeButtonClicked();
 
-    // The delegate replaced stays a child of the page.
-    deviceTable->setItemDelegateForColumn(col(RdmColumn::Name), new NameItemDelegate(nameLimit, nameIndent, this));
+    // The first filling takes the name column over; later ones keep its delegate.
+    if (!nameDelegate) {
+        nameDelegate = new NameItemDelegate(nameLimit, nameIndent, this);
+        deviceTable->setItemDelegateForColumn(col(RdmColumn::Name), nameDelegate);
+    }
+    shownEntry = entry;
 
     deviceTable->blockSignals(true);
     deviceTable->setRowCount(0);
@@ -91,8 +95,8 @@ void DevicesPage::addDeviceRow(int row, const DeviceInfo& device)
     }
     // Identify sends to the address the fixture has now, not to an IP edit not yet applied.
     deviceTable->item(row, col(RdmColumn::Ip))->setData(CurrentAddressRole, device.ipAddress);
-    // A cached record of a fixture reset since names an address it has left.
-    if (resetFixtures.contains(device.uid))
+    // A list read before the fixture was reset names an address it has left.
+    if (resetHolds.isHeld(device.uid, shownEntry))
         deviceTable->item(row, col(RdmColumn::Ip))->setData(FixtureResetRole, true);
 
     // Widgets are born in the viewport, where the table keeps its cell widgets:

@@ -141,11 +141,11 @@ void DevicesPage::clearTable(bool clearRecords)
     resetButton->setEnabled(false);
 }
 
-void DevicesPage::noteAnsweringFixtures(const QList<DeviceInfo>& devices)
-{
-    for (const DeviceInfo& d : devices)
-        resetFixtures.remove(d.uid);
-}
+void DevicesPage::noteDiscoveryStarting(const QString& entry) { resetHolds.discoveryStarting(entry); }
+
+void DevicesPage::noteDiscoveryFiled(const QString& entry) { resetHolds.discoveryFiled(entry); }
+
+void DevicesPage::setIdentifyMayLocate(std::function<bool()> query) { identifyMayLocate = std::move(query); }
 
 QList<IdentifyRow> DevicesPage::identifyRows() const
 {

@@ -9,11 +9,13 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "apply-plan.h"
 #include "device-info.h"
 #include "rdm-identify.h"
+#include "reset-hold.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +25,7 @@ class QSettings;
 class QTableWidgetItem;
 class DraggableTableWidget;
 class MaxLengthDelegate;
+class NameItemDelegate;
 class RdmPatch;
 namespace addressing {
 struct Plan;
@@ -57,17 +60,24 @@ public:
     DevicesPage(const ShellButtons& shellButtons, const QSettings& settings, QWidget* parent = nullptr);
     ~DevicesPage() override;
 
-    // Shows a list in the table: fills the rows, sets the baseline and the
-    // buttons, and ends reorder mode first. Returns the list as filtered for
-    // the table; it is what the page takes for the fixtures' own values from
-    // now on, and what the shell caches under the current interface entry.
-    QList<DeviceInfo> showDevices(QList<DeviceInfo> devices);
+    // Shows the list of interface entry `entry` in the table: fills the rows,
+    // sets the baseline and the buttons, and ends reorder mode first. Returns
+    // the list as filtered for the table; it is what the page takes for the
+    // fixtures' own values from now on, and what the shell caches under the
+    // entry.
+    QList<DeviceInfo> showDevices(QList<DeviceInfo> devices, const QString& entry);
     // Empties the table (and, with clearRecords, its baseline and row
     // records); nothing is left to reorder, apply or reset.
     void clearTable(bool clearRecords);
-    // A discovery's list, whatever entry it is filed under: a fixture reset to
-    // its defaults that answered is where its record says again.
-    void noteAnsweringFixtures(const QList<DeviceInfo>& devices);
+    // A discovery starts on `entry`, and the one that last started there files
+    // its list under it: a list read after a fixture was reset to its
+    // defaults shows the fixture where it is now.
+    void noteDiscoveryStarting(const QString& entry);
+    void noteDiscoveryFiled(const QString& entry);
+    // Asked before the IP dialog's reset goes out: whether identify may hold
+    // fixtures in their locate indication now (it is on, or its pass back to
+    // normal is still to come).
+    void setIdentifyMayLocate(std::function<bool()> query);
 
     // Identify's view of the rows as they are now, and a source that reads
     // them when it is called (for a pass that runs later).
@@ -87,14 +97,17 @@ signals:
     void reorderModeChanged(bool on);
     // The table's selection changed (identify follows it).
     void selectionChanged();
-    // Apply changed what the fixtures of the shown list hold: the list as it
-    // is now, for the shell's cache of the current interface entry.
-    void shownRecordsChanged(const QList<DeviceInfo>& records);
+    // Apply handed a change to a fixture: `record` is its row's record
+    // afterwards. Every list that holds the fixture must learn what it holds
+    // now, or a later ArtAddress from that list would undo the change.
+    void changeApplied(const DeviceInfo& record, const applyplan::Step& step);
 
     // ---- Construction (devices-page.cpp) ----
 private:
     QLabel* remainingCharsLabel = nullptr;
     MaxLengthDelegate* nameLengthDelegate = nullptr;
+    // The name column's delegate from the first filling on.
+    NameItemDelegate* nameDelegate = nullptr;
     // The change object that Apply and the IP dialog send through.
     RdmPatch* rdmPatch = nullptr;
     // Controls the last applyLocks held off.
@@ -139,8 +152,6 @@ private:
 
     // The selected rows, in the order the selection model gives them.
     QList<int> selectedTableRows() const;
-    // The address and IP dialogs act on the double-clicked row: it joins the selection.
-    void selectRowIfNotSelected(int row);
     // Keeps the hidden Footprint cell on the personality the row shows now,
     // which automatic addressing counts with.
     void followPersonalityFootprint(int row);
@@ -149,10 +160,15 @@ private:
     void giveAddresses(const addressing::Plan& plan, bool automatic);
     QString addressingMisfitText(const addressing::Plan& plan) const;
 
-    // UIDs of the fixtures whose network settings the IP dialog reset to their
-    // defaults, each until a discovery finds it again. Their rows carry
+    // The fixtures whose network settings the IP dialog reset to their
+    // defaults. Their rows in a list read before the reset carry
     // FixtureResetRole on the IP item: Apply and identify send them nothing.
-    QSet<QString> resetFixtures;
+    ResetHolds resetHolds;
+    // Marks the rows of a fixture just reset, when the list shown holds it back.
+    void holdResetRows(const QString& uid);
+    // The interface entry whose list the table shows.
+    QString shownEntry;
+    std::function<bool()> identifyMayLocate;
 
     // ---- Apply and reset (devices-page-apply.cpp) ----
 private slots:

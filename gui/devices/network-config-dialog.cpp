@@ -68,7 +68,18 @@ QString NetworkConfigDialog::getNewIp() const { return newIpEdit->text(); }
 
 QString NetworkConfigDialog::getNewSubnet() const { return newSubnetEdit->text(); }
 
-bool NetworkConfigDialog::isResetChecked() const { return resetCheckBox->isChecked(); }
+bool NetworkConfigDialog::isResetChecked() const { return resetCheckBox->isChecked() && !resetRefused; }
+
+void NetworkConfigDialog::refuseReset()
+{
+    resetRefused = true;
+    resetCheckBox->setChecked(false);
+    resetCheckBox->setEnabled(false);
+    infoLabel->setWordWrap(true);
+    infoLabel->setText(QStringLiteral("This fixture was reset to its default IP address and subnet mask. A discovery "
+                                      "will find it at its new address."));
+    infoLabel->show();
+}
 
 bool NetworkConfigDialog::isValidSubnetMask(const QString& text)
 {
@@ -93,6 +104,8 @@ bool NetworkConfigDialog::isValidNewAddress(const QString& ipText, const QString
 
 void NetworkConfigDialog::onResetStateChanged(int state)
 {
+    if (resetRefused)
+        return;
     if (state == Qt::Checked) {
         newIpEdit->setText(currentIp);
         newSubnetEdit->setText(currentSubnet);
@@ -109,7 +122,8 @@ void NetworkConfigDialog::onResetStateChanged(int state)
 
 void NetworkConfigDialog::validateInputs()
 {
-    if (resetCheckBox->isChecked()) {
+    if (isResetChecked()) {
+        emit resetAboutToBeSent();
         const bool sent = rdmPatch && rdmPatch->sendArtAddressPacket(device, 0xFF);
         if (sent) {
             QMessageBox::information(this, QStringLiteral("Success"),

@@ -24,6 +24,9 @@ public:
     QString getNewIp() const;
     QString getNewSubnet() const;
     bool isResetChecked() const;
+    // The fixture was reset already and has not been found since: the reset
+    // box stays unticked and says so, and no reset goes out.
+    void refuseReset();
 
     // What the sender takes when it programs a fixture: a dotted-quad mask
     // whose one bits all stand on the left, neither /0 nor /31 or /32, and an
@@ -31,6 +34,10 @@ public:
     // broadcast address, that of the network under `maskText` included).
     static bool isValidSubnetMask(const QString& text);
     static bool isValidNewAddress(const QString& ipText, const QString& maskText);
+
+signals:
+    // OK with the reset box ticked: the reset goes out right after this.
+    void resetAboutToBeSent();
 
 private slots:
     void validateInputs();
@@ -49,4 +56,5 @@ private:
     QString currentSubnet;
     DeviceInfo device;
     RdmPatch* rdmPatch;
+    bool resetRefused = false;
 };

@@ -83,6 +83,17 @@ bool updateCachedList(QList<DeviceInfo>& cached, const DeviceInfo& record, const
     return found;
 }
 
+int updateCachedLists(QMap<QString, QList<DeviceInfo>>& lists, const DeviceInfo& record,
+                      const applyplan::Step& step)
+{
+    int updated = 0;
+    for (QList<DeviceInfo>& list : lists) {
+        if (updateCachedList(list, record, step))
+            ++updated;
+    }
+    return updated;
+}
+
 std::optional<DeviceInfo> findByUid(const QList<DeviceInfo>& list, const QString& uid)
 {
     if (uid.isEmpty())

@@ -31,6 +31,11 @@ void copyApplied(DeviceInfo& cached, const DeviceInfo& record, const applyplan::
 // there is none. Records without a UID are never matched.
 bool updateCachedList(QList<DeviceInfo>& cached, const DeviceInfo& record, const applyplan::Step& step);
 
+// updateCachedList for every list (each interface entry's): a fixture may be
+// listed by several entries. The number of lists that hold the fixture.
+int updateCachedLists(QMap<QString, QList<DeviceInfo>>& lists, const DeviceInfo& record,
+                      const applyplan::Step& step);
+
 // The record with this UID in the list, or none.
 std::optional<DeviceInfo> findByUid(const QList<DeviceInfo>& list, const QString& uid);
 

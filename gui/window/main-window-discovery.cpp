@@ -8,6 +8,7 @@
 #include "device-rows.h"
 #include "devices-page.h"
 #include "rdm-discovery.h"
+#include "row-records.h"
 
 // Discovery start, stop and result, and each interface entry's last list.
 // Labels, box texts and log lines in this file are the window's own, word for
@@ -35,6 +36,7 @@ void MainWindow::toggleRdmDiscovery()
     discoverRdmButton->setText(QStringLiteral("Stop Discovery"));
     discoveryRunning = true;
     discoveryClock.start();
+    devicesPage->noteDiscoveryStarting(discoveryNicText);
     rdmDiscovery->setNicIpAddress(discoveryNicText);
     rdmDiscovery->startDiscoveryProcess();
 }
@@ -69,7 +71,7 @@ void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
     const QString entry = discoveryNicText;
     const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
     devicesByNic.insert(entry, filtered);
-    devicesPage->noteAnsweringFixtures(filtered);
+    devicesPage->noteDiscoveryFiled(entry);
     if (entry != nicComboBox->currentText())
         return;
 
@@ -95,14 +97,13 @@ void MainWindow::warnIfInterfered(const QList<DeviceInfo>& shown)
 
 void MainWindow::showDevices(QList<DeviceInfo> devices)
 {
-    devicesByNic.insert(nicComboBox->currentText(), devicesPage->showDevices(std::move(devices)));
+    const QString entry = nicComboBox->currentText();
+    devicesByNic.insert(entry, devicesPage->showDevices(std::move(devices), entry));
 }
 
-void MainWindow::onShownRecordsChanged(const QList<DeviceInfo>& records)
+void MainWindow::onChangeApplied(const DeviceInfo& record, const applyplan::Step& step)
 {
-    // Refresh and switching entries show the cached list: it must hold what
-    // the fixtures now have.
-    const auto cached = devicesByNic.find(nicComboBox->currentText());
-    if (cached != devicesByNic.end())
-        *cached = records;
+    // Refresh and switching entries show the cached lists: each must hold
+    // what the fixture now has, not only the list of the entry it was applied from.
+    rowrecords::updateCachedLists(devicesByNic, record, step);
 }

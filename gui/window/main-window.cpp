@@ -82,7 +82,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     buildRdmShellButtons();
     devicesPage = new DevicesPage({rdmToggleButton, identifyButton, discoverRdmButton}, settings);
     connect(devicesPage, &DevicesPage::reorderModeChanged, this, &MainWindow::onReorderModeChanged);
-    connect(devicesPage, &DevicesPage::shownRecordsChanged, this, &MainWindow::onShownRecordsChanged);
+    connect(devicesPage, &DevicesPage::changeApplied, this, &MainWindow::onChangeApplied);
+    devicesPage->setIdentifyMayLocate([this] { return identifyEnabled || rdmIdentify->turnOffPending(); });
     pageStack->addWidget(devicesPage);
     mainLayout->addWidget(pageStack);
     pageStack->addWidget(firmwarePage);

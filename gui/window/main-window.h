@@ -23,6 +23,9 @@ class DevicesPage;
 class FirmwarePage;
 class RdmDiscovery;
 class RdmIdentify;
+namespace applyplan {
+struct Step;
+}
 
 // The program's one window: the shell around the RDM devices tab (a
 // DevicesPage) and the firmware update tab (a FirmwarePage). The shell keeps
@@ -115,10 +118,10 @@ private slots:
     // discoveryRunning), files the list under discoveryNicText and shows it
     // when that entry is still current.
     void onDevicesDiscovered(const QList<DeviceInfo>& devices);
-    // Apply changed the records of the list shown: the current entry's cache follows.
-    void onShownRecordsChanged(const QList<DeviceInfo>& records);
 
 private:
+    // Apply handed a change to a fixture: every entry's list that holds it follows.
+    void onChangeApplied(const DeviceInfo& record, const applyplan::Step& step);
     // The discovery button's stop; with discardResult the partial list is
     // neither shown nor cached.
     void stopRunningDiscovery(bool discardResult);

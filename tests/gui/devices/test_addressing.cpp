@@ -44,6 +44,8 @@ private slots:
     void lastSlot();
     void displayOrder_data();
     void displayOrder();
+    void dialogRows_data();
+    void dialogRows();
     void footprintSlots_data();
     void footprintSlots();
 };
@@ -208,6 +210,26 @@ void TestAddressing::displayOrder()
     QFETCH(int, row);
     QFETCH(int, expected);
     QCOMPARE(addressing::displayOrder(hasHeader, text, row), expected);
+}
+
+void TestAddressing::dialogRows_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("among the selected, in selection order") << QList<int>{5, 2, 3} << 2 << QList<int>{5, 2, 3};
+    QTest::newRow("the only one selected") << QList<int>{4} << 4 << QList<int>{4};
+    QTest::newRow("outside the selection") << QList<int>{2, 3} << 5 << QList<int>{5};
+    QTest::newRow("nothing selected") << QList<int>{} << 1 << QList<int>{1};
+}
+
+void TestAddressing::dialogRows()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, row);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(addressing::dialogRows(selected, row), expected);
 }
 
 void TestAddressing::footprintSlots_data()

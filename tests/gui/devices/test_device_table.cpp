@@ -435,19 +435,20 @@ void TestDeviceTable::delegateAndColumnWidths()
     const auto delegates = [this] {
         return dp.page()->findChildren<NameItemDelegate*>(QString(), Qt::FindDirectChildrenOnly).size();
     };
-    const qsizetype before = delegates();
     DeviceInfo wide = fixture(1);
     wide.longName = QString(60, QLatin1Char('W'));
     wide.ipAddress = QStringLiteral("222.222.222.222");
     fill({wide});
-    QVERIFY(qobject_cast<NameItemDelegate*>(t->itemDelegateForColumn(0)));
+    auto* nameDelegate = qobject_cast<NameItemDelegate*>(t->itemDelegateForColumn(0));
+    QVERIFY(nameDelegate);
     QCOMPARE(t->columnWidth(0), nameWidth);
     // Columns 1 on fit their contents.
     QVERIFY(t->columnWidth(col(RdmColumn::Ip)) >= t->fontMetrics().horizontalAdvance(wide.ipAddress));
     fill({fixture(2)});
     fill({fixture(3)});
-    // Each filling installs a new delegate; the ones it replaced stay with the page.
-    QCOMPARE(delegates(), before + 3);
+    // One name delegate for the table, whatever the number of fillings.
+    QCOMPARE(delegates(), 1);
+    QCOMPARE(t->itemDelegateForColumn(0), nameDelegate);
 }
 
 void TestDeviceTable::comboChangedAndBack_data()

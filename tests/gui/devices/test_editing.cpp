@@ -10,6 +10,7 @@
 #include "editing-window.h"
 #include "log-lines.h"
 #include "modal-answerer.h"
+#include "rdm-table-roles.h"
 #include "test-main.h"
 
 using namespace editing;
@@ -96,13 +97,14 @@ private slots:
     void ipDialogChecks();
     void ipDialogChanges_data();
     void ipDialogChanges();
-    void ipDialogLeavesOneRowSelected();
+    void ipDialogKeepsTheSelection();
     void ipBackToBaselineIsPlain();
     void ipMaskComparedWithTheFixture();
     void ipResetVoidsAWaitingMask();
     void ipWithoutRecord();
     void tableRefilledUnderADialog_data();
     void tableRefilledUnderADialog();
+    void resetUnderARefillHoldsTheNewRow();
 
 private:
     // Double-clicks the Address cell of `row` and answers the address dialog,
@@ -724,11 +726,11 @@ void TestEditing::ipDialogChanges()
     QCOMPARE(page().reset()->isEnabled(), applyEnabled);
 }
 
-void TestEditing::ipDialogLeavesOneRowSelected()
+void TestEditing::ipDialogKeepsTheSelection()
 {
     select(table, {S1, S2, S3});
     ipByDialog(S2, QStringLiteral("2.0.0.99"), QStringLiteral("255.0.0.0"));
-    QCOMPARE(selectedRows(table), (QList<int>{S2}));
+    QCOMPARE(selectedRows(table), (QList<int>{S1, S2, S3}));
     QCOMPARE(itemColumn(table, RdmColumn::Ip),
              QStringLiteral("1=2.0.0.21/plain 2=2.0.0.99/pending 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain"));
 }
@@ -847,6 +849,50 @@ void TestEditing::tableRefilledUnderADialog()
              QStringLiteral("1=41/plain 2=42/plain 3=43/plain 5=51/plain 6=52/plain"));
     QCOMPARE(page().rowDevices().value(S1).subnetMask, QStringLiteral("255.0.0.0"));
     QVERIFY(!page().apply()->isEnabled());
+}
+
+void TestEditing::resetUnderARefillHoldsTheNewRow()
+{
+    // A list read before the reset arrives while the IP dialog is open, with
+    // one more fixture that moves the reset one to another row: its row there
+    // is held back all the same.
+    MainWindowTestAccess refill = access();
+    const QList<DeviceInfo> more = QList<DeviceInfo>{spot(20, 1, 0)} + fixtures();
+    const QString uid = text(table, S2, RdmColumn::Uid);
+    answerer->handleDialog([refill, more](QDialog* d) {
+        refill.show(more);
+        d->findChild<QCheckBox*>("resetCheckBox")->setChecked(true);
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    answerer->answer(QMessageBox::Ok);
+    select(table, {S2});
+    doubleClick(table, S2, col(RdmColumn::Ip));
+    QTRY_COMPARE(answerer->seen().size(), 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
+    const auto heldRows = [this] {
+        QList<int> rows;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (item(table, r, RdmColumn::Ip)->data(FixtureResetRole).toBool())
+                rows << r;
+        }
+        return rows;
+    };
+    const int moved = rowOf(table, RdmColumn::Uid, uid);
+    QCOMPARE(moved, S3);
+    QCOMPARE(heldRows(), QList<int>{moved});
+
+    // Shown again from the cache, it stays held back; its dialog offers no second reset.
+    access().showCached(more);
+    QCOMPARE(heldRows(), QList<int>{moved});
+    answerer->clear();
+    bool resetOffered = true;
+    answerer->handleDialog([&resetOffered](QDialog* d) {
+        resetOffered = d->findChild<QCheckBox*>("resetCheckBox")->isEnabled();
+        pressLater(d->findChild<QPushButton*>("cancelButton"));
+    });
+    doubleClickIntoDialog(table, *answerer, moved, RdmColumn::Ip);
+    QVERIFY(!resetOffered);
 }
 
 CORVANE_TEST_MAIN(TestEditing)

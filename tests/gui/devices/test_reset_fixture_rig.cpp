@@ -4,6 +4,7 @@
 // (the cells turn red and one box says why) while the other rows apply, and
 // identify leaves it out. Runs in the rig only.
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 
@@ -40,6 +41,9 @@ private slots:
     void cleanup();
 
     void resetFixtureIsLeftAloneUntilFound();
+    void resetWhileLocating_data();
+    void resetWhileLocating();
+    void heldRowGetsNoSecondReset();
 
 private:
     void resetByDialog(int row);
@@ -171,6 +175,98 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
     QVERIFY(answerer->seen().isEmpty());
     QCOMPARE(cellMark(t, found, RdmColumn::Universe), QStringLiteral("applied"));
     QCOMPARE(rig.fixture(defaultIp).value("portAddress").toInt(), 9);
+}
+
+void TestResetFixtureRig::resetWhileLocating_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("identify switched off") << "identify";
+    QTest::newRow("RDM switched off") << "rdm";
+    QTest::newRow("window closed") << "close";
+}
+
+void TestResetFixtureRig::resetWhileLocating()
+{
+    // Two fixtures locate; one of them is reset to its defaults. It gets its
+    // normal indication before the reset, and however identify then ends,
+    // no fixture is left locating.
+    QFETCH(QString, end);
+    const int moved = rowOf(t, RdmColumn::Ip, movedIp);
+    const int other = rowOf(t, RdmColumn::Ip, otherIp);
+    QVERIFY(moved > 0 && other > 0);
+    select(t, {moved, other});
+    QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+    QVERIFY(a.identifyEnabled());
+    bool ok = false;
+    rig.waitFixture(movedIp, [](const QJsonObject& f) { return f.value("locate").toBool(); }, 3000, &ok);
+    QVERIFY2(ok, "the fixture to reset locates");
+    QVERIFY(rig.fixture(otherIp).value("locate").toBool());
+
+    resetByDialog(moved);
+    rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
+    QVERIFY2(ok, "the fixture went back to its default address");
+    QVERIFY2(!rig.fixture(defaultIp).value("locate").toBool(), "normal before the reset");
+    QVERIFY(rig.fixture(otherIp).value("locate").toBool());
+
+    const auto nobodyLocates = [this] {
+        for (const QJsonValue& f : rig.state().value("fixtures").toArray()) {
+            if (f.toObject().value("locate").toBool())
+                return false;
+        }
+        return true;
+    };
+    if (end == QLatin1String("identify")) {
+        QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+    } else if (end == QLatin1String("rdm")) {
+        QTest::mouseClick(a.rdmToggleButton(), Qt::LeftButton);
+        QVERIFY(!a.rdmEnabled());
+    } else {
+        QVERIFY(window->close());
+        settle();
+        QVERIFY(nobodyLocates());
+        return;
+    }
+    QVERIFY(!a.identifyEnabled());
+    // The pass back to normal comes 4.5 s later.
+    QTRY_VERIFY_WITH_TIMEOUT(nobodyLocates(), 15000);
+    settle();
+    QVERIFY(nobodyLocates());
+}
+
+void TestResetFixtureRig::heldRowGetsNoSecondReset()
+{
+    const int moved = rowOf(t, RdmColumn::Ip, movedIp);
+    QVERIFY(moved > 0);
+    resetByDialog(moved);
+    bool ok = false;
+    rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
+    QVERIFY(ok);
+    QVERIFY(rig.setState(strangerId, QJsonObject{{"ip", movedIp}}));
+
+    // The IP dialog of the held row: its reset box takes no tick, and OK sends nothing.
+    rig.clearJournal();
+    answerer->clear();
+    bool boxEnabled = true;
+    answerer->handleDialog([&boxEnabled](QDialog* d) {
+        auto* box = d->findChild<QCheckBox*>("resetCheckBox");
+        boxEnabled = box->isEnabled();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QPushButton* okButton = d->findChild<QPushButton*>("okButton");
+        QTimer::singleShot(0, okButton, [okButton] { QTest::mouseClick(okButton, Qt::LeftButton); });
+    });
+    answerer->answer(QMessageBox::Ok);
+    doubleClick(t, moved, col(RdmColumn::Ip));
+    QTRY_VERIFY(!answerer->seen().isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTest::qWait(200);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    settle();
+    QVERIFY(!boxEnabled);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(reached(rig.journal(), strangerId), QStringList());
+    QCOMPARE(reached(rig.journal(), defaultIp), QStringList());
+    QCOMPARE(text(t, moved, RdmColumn::Ip), movedIp);
+    QCOMPARE(item(t, moved, RdmColumn::Ip)->data(FixtureResetRole), QVariant(true));
 }
 
 CORVANE_TEST_MAIN(TestResetFixtureRig)

@@ -59,6 +59,7 @@ private slots:
     void copyApplied();
     void unchangedEntriesCopyNothing();
     void updateCachedList();
+    void updateCachedLists();
     void findByUid();
 };
 
@@ -210,6 +211,29 @@ void TestRowRecords::updateCachedList()
     DeviceInfo noUid = device("", "2.0.0.77");
     QVERIFY(!rowrecords::updateCachedList(list, noUid, step(Change::Network)));
     QCOMPARE(list.at(2).ipAddress, QStringLiteral("2.0.0.3"));
+}
+
+void TestRowRecords::updateCachedLists()
+{
+    // Two entries of one card list the same fixture, a third does not.
+    const DeviceInfo fixture = device("aaaaaaaaaaaa", "2.0.0.1");
+    QMap<QString, QList<DeviceInfo>> lists{{"2.0.0.100", {device("bbbbbbbbbbbb", "2.0.0.2"), fixture}},
+                                           {"2.0.0.200", {fixture}},
+                                           {"10.0.0.1", {device("cccccccccccc", "10.0.0.2")}}};
+    DeviceInfo record = fixture;
+    record.universe = 7;
+    QCOMPARE(rowrecords::updateCachedLists(lists, record, step(Change::Universe)), 2);
+    QCOMPARE(lists.value("2.0.0.100").at(1).universe, quint16(7));
+    QCOMPARE(lists.value("2.0.0.200").at(0).universe, quint16(7));
+    QCOMPARE(lists.value("2.0.0.100").at(0).universe, quint16(1));
+    QCOMPARE(lists.value("10.0.0.1").at(0).universe, quint16(1));
+
+    // Only what the change handed over: a name applied later carries the universe along.
+    record.longName = "Renamed";
+    QCOMPARE(rowrecords::updateCachedLists(lists, record, step(Change::Name)), 2);
+    QCOMPARE(lists.value("2.0.0.200").at(0).longName, QStringLiteral("Renamed"));
+    QCOMPARE(lists.value("2.0.0.200").at(0).universe, quint16(7));
+    QCOMPARE(lists.value("2.0.0.200").at(0).ipAddress, QStringLiteral("2.0.0.1"));
 }
 
 void TestRowRecords::findByUid()

@@ -4,8 +4,11 @@
 // was, and an edit made in one of several selected rows reaches the others.
 // Every gesture is a real mouse or keyboard event on the real window. Builds
 // the real window, whose engine sends, so it runs in an empty rig.
+#include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include "apply-window.h"
 #include "editing-window.h"
@@ -54,6 +57,8 @@ private slots:
     void pressBesideTheBoxChangesNothing();
     void doubleClickEdit_data();
     void doubleClickEdit();
+    void doubleClickKeepsTheSelection_data();
+    void doubleClickKeepsTheSelection();
     void rowAndHeadingClicksStillSelect();
 
 private:
@@ -287,6 +292,126 @@ void TestSelection::doubleClickEdit()
     QTimer::singleShot(100, [&later] { later = true; });
     QTRY_VERIFY(later);
     QCOMPARE(selectedRows(table), selected);
+}
+
+void TestSelection::doubleClickKeepsTheSelection_data()
+{
+    // Every cell a double-click reaches, its dialog or editor closed either
+    // way: the selection is the one before, and the dialog acts on the picked
+    // rows when the double-clicked row is one of them, else on that row alone.
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("count");  // the address dialog's device count
+    QTest::addColumn<QString>("cells");
+
+    const int ip = col(RdmColumn::Ip);
+    const int address = col(RdmColumn::Address);
+    const int name = col(RdmColumn::Name);
+    const int universe = col(RdmColumn::Universe);
+    const int mac = col(RdmColumn::MacAddress);
+    const QString ips = "1=2.0.0.21/plain 2=2.0.0.22/plain 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain";
+    const QString addresses = "1=21/plain 2=22/plain 3=23/plain 5=31/plain 6=32/plain";
+
+    // The IP dialog: 2.0.0.99 typed when accepted.
+    QTest::newRow("ip, unpicked row, cancelled") << QList<int>{S3} << int(S2) << ip << false << "" << ips;
+    QTest::newRow("ip, unpicked row, accepted")
+        << QList<int>{S3} << int(S2) << ip << true << ""
+        << "1=2.0.0.21/plain 2=2.0.0.99/pending 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain";
+    QTest::newRow("ip, picked row of three, cancelled") << QList<int>{S1, S2, S3} << int(S2) << ip << false << ""
+                                                        << ips;
+    QTest::newRow("ip, picked row of three, accepted")
+        << QList<int>{S1, S2, S3} << int(S2) << ip << true << ""
+        << "1=2.0.0.21/plain 2=2.0.0.99/pending 3=2.0.0.23/plain 5=2.0.0.31/plain 6=2.0.0.32/plain";
+    QTest::newRow("ip, the picked row alone, accepted")
+        << QList<int>{W1} << int(W1) << ip << true << ""
+        << "1=2.0.0.21/plain 2=2.0.0.22/plain 3=2.0.0.23/plain 5=2.0.0.99/pending 6=2.0.0.32/plain";
+    QTest::newRow("ip, nothing picked, cancelled") << QList<int>{} << int(W2) << ip << false << "" << ips;
+
+    // The address dialog: fixed address 100 when accepted.
+    QTest::newRow("address, unpicked row, cancelled")
+        << QList<int>{S3} << int(W1) << address << false << "Number of devices selected: 1" << addresses;
+    QTest::newRow("address, unpicked row, accepted")
+        << QList<int>{S3} << int(W1) << address << true << "Number of devices selected: 1"
+        << "1=21/plain 2=22/plain 3=23/plain 5=100/pending on yellow 6=32/plain";
+    QTest::newRow("address, picked row of three, cancelled")
+        << QList<int>{S1, S3, W2} << int(S3) << address << false << "Number of devices selected: 3" << addresses;
+    QTest::newRow("address, picked row of three, accepted")
+        << QList<int>{S1, S3, W2} << int(S3) << address << true << "Number of devices selected: 3"
+        << "1=100/pending on yellow 2=22/plain 3=100/pending on yellow 5=31/plain 6=100/pending on yellow";
+    QTest::newRow("address, the picked row alone, accepted")
+        << QList<int>{S2} << int(S2) << address << true << "Number of devices selected: 1"
+        << "1=21/plain 2=100/pending on yellow 3=23/plain 5=31/plain 6=32/plain";
+    QTest::newRow("address, nothing picked, accepted")
+        << QList<int>{} << int(S1) << address << true << "Number of devices selected: 1"
+        << "1=100/pending on yellow 2=22/plain 3=23/plain 5=31/plain 6=32/plain";
+
+    // Cells edited in place (the editor closed with Escape) and one that opens nothing.
+    const QString names =
+        "1=Test Spot 21/plain 2=Test Spot 22/plain 3=Test Spot 23/plain 5=Test Wash 31/plain 6=Test Wash 32/plain";
+    QTest::newRow("name, picked row of two") << QList<int>{S1, S2} << int(S2) << name << false << "" << names;
+    QTest::newRow("name, unpicked row") << QList<int>{S1} << int(S3) << name << false << "" << names;
+    QTest::newRow("universe, unpicked row") << QList<int>{S1} << int(W1) << universe << false << ""
+                                            << "1=1/plain 2=2/plain 3=3/plain 5=3/plain 6=0/plain";
+    QTest::newRow("mac, picked row of two")
+        << QList<int>{S1, S3} << int(S3) << mac << false << ""
+        << "1=02:7F:F0:00:00:15/plain 2=02:7F:F0:00:00:16/plain 3=02:7F:F0:00:00:17/plain "
+           "5=02:7F:F0:00:00:1F/plain 6=02:7F:F0:00:00:20/plain";
+    QTest::newRow("mac, unpicked row")
+        << QList<int>{S1} << int(S2) << mac << false << ""
+        << "1=02:7F:F0:00:00:15/plain 2=02:7F:F0:00:00:16/plain 3=02:7F:F0:00:00:17/plain "
+           "5=02:7F:F0:00:00:1F/plain 6=02:7F:F0:00:00:20/plain";
+}
+
+void TestSelection::doubleClickKeepsTheSelection()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, accept);
+    QFETCH(QString, count);
+    QFETCH(QString, cells);
+
+    gestures::clickRows(table, selected);
+    QCOMPARE(selectedRows(table), selected);
+    const RdmColumn c = RdmColumn(column);
+    QString countSeen;
+    if (c == RdmColumn::Ip) {
+        answerer->handleDialog([accept](QDialog* d) {
+            if (accept) {
+                d->findChild<QLineEdit*>("newIpEdit")->setText("2.0.0.99");
+                d->findChild<QLineEdit*>("newSubnetEdit")->setText("255.0.0.0");
+            }
+            pressLater(d->findChild<QPushButton*>(accept ? "okButton" : "cancelButton"));
+        });
+        doubleClickIntoDialog(table, *answerer, row, c);
+    } else if (c == RdmColumn::Address) {
+        answerer->handleDialog([accept, &countSeen](QDialog* d) {
+            countSeen = d->findChild<QLabel*>("deviceCountLabel")->text();
+            d->findChild<QLineEdit*>("addressEdit")->setText("100");
+            d->findChild<QCheckBox*>("autoAddressCheckBox")->setChecked(false);
+            pressLater(d->findChild<QPushButton*>(accept ? "addressApplyButton" : "addressCancelButton"));
+        });
+        doubleClickIntoDialog(table, *answerer, row, c);
+    } else if (c == RdmColumn::MacAddress) {
+        windowtable::doubleClick(table, row, column);
+    } else {
+        windowtable::doubleClick(table, row, column);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = openEditor(table)) != nullptr && editor->isVisible());
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    // The dialogs' steps come 50 ms after the double-click; armed later, this fires after them.
+    bool later = false;
+    QTimer::singleShot(100, [&later] { later = true; });
+    QTRY_VERIFY(later);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(selectedRows(table), selected);
+    QCOMPARE(countSeen, count);
+    QCOMPARE(itemColumn(table, c), cells);
+    QCOMPARE(page().apply()->isEnabled(), accept);
 }
 
 void TestSelection::rowAndHeadingClicksStillSelect()

@@ -3,7 +3,9 @@
 // discovered. Every gesture is a real mouse or keyboard event: clicks on rows
 // and buttons, a double-click and typing, a pick in a combo box's popup, a
 // click on a check box. Runs in the rig only.
+#include <QDialog>
 #include <QJsonObject>
+#include <QPushButton>
 
 #include "rig-window-test.h"
 #include "test-main.h"
@@ -22,6 +24,7 @@ private slots:
     void editReachesBothSelected_data();
     void editReachesBothSelected();
     void selectionAfterApplyAndReset();
+    void cancelledDialogsLeaveTheSelection();
 
 private:
     int row(const QString& ip) const { return windowrig::rowOfIp(t, ip); }
@@ -133,6 +136,48 @@ void TestSelectionRig::selectionAfterApplyAndReset()
     // Nothing but the two renames reached the fixtures: no identify pass ran.
     const QList<QJsonObject> in = journalEntries(rig.journal(), "in", "ArtAddress");
     QCOMPARE(in.size(), 2);
+}
+
+void TestSelectionRig::cancelledDialogsLeaveTheSelection()
+{
+    // One row picked; the IP dialog of one other row and the address dialog
+    // of another, both cancelled. The universe then typed into the picked row
+    // reaches that fixture alone, and identify locates it alone.
+    const QString picked = QStringLiteral("2.0.0.12");
+    gestures::clickRows(t, {row(picked)});
+    const auto cancelDialog = [this](int r, RdmColumn column) {
+        answerer->handleDialog([](QDialog* d) {
+            QPushButton* cancel = d->findChild<QPushButton*>("cancelButton");
+            if (!cancel)
+                cancel = d->findChild<QPushButton*>("addressCancelButton");
+            pressLater(cancel);
+        });
+        doubleClickIntoDialog(t, *answerer, r, column);
+    };
+    cancelDialog(row("2.0.0.11"), RdmColumn::Ip);
+    QCOMPARE(selectedRows(t), QList<int>{row(picked)});
+    cancelDialog(row("2.0.0.13"), RdmColumn::Address);
+    // The address dialog's step comes 50 ms after its double-click: long past.
+    QCOMPARE(selectedRows(t), QList<int>{row(picked)});
+
+    QMap<QString, int> universes;
+    for (const QString& ip : windowrig::twelveFixtureIps)
+        universes.insert(ip, rig.fixture(ip).value("portAddress").toInt());
+    gestures::typeIntoCell(t, row(picked), RdmColumn::Universe, QStringLiteral("7"));
+    QCOMPARE(selectedRows(t), QList<int>{row(picked)});
+    clickApply();
+    QSet<QString> written;
+    for (const QJsonObject& e : windowrig::arrivals(rig.journal()))
+        written.insert(e.value("fixture").toString());
+    QCOMPARE(written, QSet<QString>{picked});
+    for (const QString& ip : windowrig::twelveFixtureIps)
+        QCOMPARE(rig.fixture(ip).value("portAddress").toInt(), ip == picked ? 7 : universes.value(ip));
+
+    gestures::clickButton(a.identifyButton());
+    QVERIFY(a.identifyEnabled());
+    settle();
+    for (const QString& ip : windowrig::twelveFixtureIps)
+        QVERIFY2(rig.fixture(ip).value("locate").toBool() == (ip == picked), qPrintable(ip));
 }
 
 CORVANE_TEST_MAIN(TestSelectionRig)
