@@ -45,11 +45,6 @@ std::optional<quint8> offeredCommand(const char* setter, const QString& text, st
     return command;
 }
 
-struct LongName {
-    QString text;
-    QByteArray bytes;
-};
-
 } // namespace
 
 RdmPatch::RdmPatch(QObject* parent) : QObject(parent), socket(new QUdpSocket(this)) {}
@@ -123,7 +118,8 @@ bool RdmPatch::setLongName(DeviceInfo& device, const QString& name)
     qDebug() << "[RdmPatch] setLongName =>" << name << "for IP:" << device.ipAddress;
     const QString trimmed = name.trimmed();
     qDebug() << "[RdmPatch] setLongName =>" << trimmed << "for IP:" << device.ipAddress;
-    const LongName old{device.longName, device.longNameBytes};
+    const QString oldName = device.longName;
+    const QByteArray oldBytes = device.longNameBytes;
     const QString held = discovery::heldNameText(device.longNameBytes, LongNameField);
     if (!device.longNameBytes.isEmpty() && trimmed == held.trimmed()) {
         // The name as the fixture holds it: it goes back byte for byte.
@@ -136,8 +132,8 @@ bool RdmPatch::setLongName(DeviceInfo& device, const QString& name)
     }
     const bool ok = sendArtAddressPacket(device, AcNone);
     if (!ok) {
-        device.longName = old.text;
-        device.longNameBytes = old.bytes;
+        device.longName = oldName;
+        device.longNameBytes = oldBytes;
     }
     return ok;
 }
