@@ -28,11 +28,18 @@ struct DeviceInfo {
     QString firmwareVersion;            // "%1.%2.%3"
     quint8 failSafeMode;
     quint8 controlChannel;              // 1 = on
+    // The names' bytes as the fixture holds them: its field up to the first
+    // zero byte. While shortName or longName still reads as these bytes, an
+    // ArtAddress hands them back unchanged (a name cut inside a character, or
+    // not UTF-8 at all, included); a name given another text goes as UTF-8.
+    QByteArray shortNameBytes;
+    QByteArray longNameBytes;
 };
 
 Q_DECLARE_METATYPE(DeviceInfo)
 
-// A record with every string empty (not null), empty lists and zero numbers.
+// A record with every string empty (not null), empty lists and byte arrays,
+// and zero numbers.
 DeviceInfo createBlankDeviceInfo();
 
 // Registers DeviceInfo and QList<DeviceInfo> for queued signals and QVariant.

@@ -100,25 +100,100 @@ QString rdmText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.constData(), n);
 }
 
-QString nameText(const QByteArray& bytes)
+namespace {
+
+// Length of the UTF-8 sequence a lead byte starts; 0 for a byte no sequence
+// starts with.
+int sequenceLength(quint8 lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Whether `next` may follow `lead` as the first continuation byte (no overlong
+// form, no surrogate, nothing past U+10FFFF).
+bool mayFollow(quint8 lead, quint8 next)
+{
+    switch (lead) {
+    case 0xE0: return next >= 0xA0 && next <= 0xBF;
+    case 0xED: return next >= 0x80 && next <= 0x9F;
+    case 0xF0: return next >= 0x90 && next <= 0xBF;
+    case 0xF4: return next >= 0x80 && next <= 0x8F;
+    default: return (next & 0xC0) == 0x80;
+    }
+}
+
+// The bytes at the end that begin a UTF-8 character and stop before its
+// end, as when a field is cut by bytes; 0 when the bytes end otherwise.
+int cutTailLength(const QByteArray& bytes)
+{
+    const int size = int(bytes.size());
+    for (int k = 1; k <= 3 && k <= size; ++k) {
+        const quint8 c = quint8(bytes.at(size - k));
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const int length = sequenceLength(c);
+        if (length <= k)
+            return 0;
+        if (k >= 2 && !mayFollow(c, quint8(bytes.at(size - k + 1))))
+            return 0;
+        return k;
+    }
+    return 0;
+}
+
+std::optional<QString> strictUtf8(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
 }
 
-QString artNetName(const QByteArray& field)
+} // namespace
+
+QString nameText(const QByteArray& bytes, bool mayBeCut)
+{
+    if (const std::optional<QString> text = strictUtf8(bytes))
+        return *text;
+    if (mayBeCut) {
+        const int tail = cutTailLength(bytes);
+        if (tail > 0) {
+            if (const std::optional<QString> text = strictUtf8(bytes.left(bytes.size() - tail)))
+                return *text;
+        }
+    }
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray heldName(const QByteArray& field)
 {
     const qsizetype zero = field.indexOf('\0');
-    const QString text = nameText(zero >= 0 ? field.left(zero) : field);
+    return zero >= 0 ? field.left(zero) : field;
+}
+
+QString heldNameText(const QByteArray& held, int width)
+{
+    const QString text = nameText(held, held.size() >= width - 1);
     // As a trim of the whole field: leading blanks go, and trailing ones only
     // when no zero byte ends the name.
-    if (zero < 0)
+    if (held.size() >= width)
         return text.trimmed();
     qsizetype start = 0;
     while (start < text.size() && text.at(start).isSpace())
         ++start;
     return text.mid(start);
+}
+
+QString artNetName(const QByteArray& field)
+{
+    return heldNameText(heldName(field), int(field.size()));
 }
 
 Next readDatagram(const QByteArray& datagram, const QHostAddress& sender,
@@ -179,8 +254,11 @@ Next parseArtPollReply(const QByteArray& datagram, State& state)
         qDebug() << "Ignored ArtPollReply naming IP:" << d.ipAddress << ";" << problem;
         return Next::Nothing;
     }
-    d.shortName = artNetName(datagram.mid(26, 18));
-    d.longName = artNetName(datagram.mid(44, 64));
+    // The bytes are kept as well: a name nobody changes goes back as it came.
+    d.shortNameBytes = heldName(datagram.mid(26, patchpackets::ShortNameField));
+    d.longNameBytes = heldName(datagram.mid(44, patchpackets::LongNameField));
+    d.shortName = heldNameText(d.shortNameBytes, patchpackets::ShortNameField);
+    d.longName = heldNameText(d.longNameBytes, patchpackets::LongNameField);
     d.universe = quint16(((byteAt(datagram, 18) * 256) & 0x7F00) | ((byteAt(datagram, 19) * 16) & 0x00F0)
                          | (byteAt(datagram, 190) & 0x0F));
     QStringList mac;

@@ -86,11 +86,21 @@ bool parseControlChannel(const QByteArray& pd, DeviceInfo& device);
 QString rdmText(const QByteArray& bytes);
 
 // Text of a name's bytes: UTF-8 when they are valid UTF-8 (names this program
-// writes), else Latin-1 (as many nodes send them).
-QString nameText(const QByteArray& bytes);
+// writes), else Latin-1 (as many nodes send them). With `mayBeCut` (the name
+// fills its field) a character that the field's end cut short is dropped, and
+// the rest is still read as UTF-8.
+QString nameText(const QByteArray& bytes, bool mayBeCut = false);
 
-// Art-Net name field: the bytes before the first zero byte as nameText, with
-// leading blanks removed (and trailing ones when no zero byte ends the field).
+// The bytes a name field holds: those before its first zero byte, all of
+// them when there is none.
+QByteArray heldName(const QByteArray& field);
+
+// The name that `held`, the bytes of a field `width` bytes wide, shows: as
+// nameText (cut when they fill the field but for its terminator), with
+// leading blanks removed, and trailing ones when no zero byte ends the field.
+QString heldNameText(const QByteArray& held, int width);
+
+// Art-Net name field: heldNameText of its held bytes.
 QString artNetName(const QByteArray& field);
 
 } // namespace discovery

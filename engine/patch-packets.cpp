@@ -1,6 +1,7 @@
 #include "patch-packets.h"
 
 #include "artrdm.h"
+#include "discovery-packets.h"
 
 // The refusal texts end up in the change operations' debug lines, which tests
 // and people reading the log look for: keep them word for word.
@@ -11,10 +12,10 @@ using namespace artnet;
 
 namespace {
 
-// Name field of `width` bytes: the cut UTF-8 text, zero-filled.
-QByteArray nameField(const QString& name, int width)
+// Name field of `width` bytes: the name's bytes, zero-filled.
+QByteArray nameField(const QByteArray& name, int width)
 {
-    QByteArray f = utf8Prefix(name, width - 1);
+    QByteArray f = name.left(width);
     f.append(QByteArray(width - f.size(), '\0'));
     return f;
 }
@@ -149,7 +150,26 @@ QByteArray utf8Prefix(const QString& text, int maxBytes)
     return u;
 }
 
+QByteArray nameFieldBytes(const QString& name, const QByteArray& held, int width)
+{
+    if (!held.isEmpty() && held.size() <= width && discovery::heldNameText(held, width) == name)
+        return held;
+    return utf8Prefix(name, width - 1);
+}
+
+QString writtenName(const QString& name, int width)
+{
+    return QString::fromUtf8(utf8Prefix(name, width - 1));
+}
+
 QByteArray buildArtAddress(quint16 u, const QString& shortName, const QString& longName, quint8 command)
+{
+    return buildArtAddressWithNameBytes(u, utf8Prefix(shortName, ShortNameField - 1),
+                                        utf8Prefix(longName, LongNameField - 1), command);
+}
+
+QByteArray buildArtAddressWithNameBytes(quint16 u, const QByteArray& shortName, const QByteArray& longName,
+                                        quint8 command)
 {
     // Bit 7 of each switch is the program flag.
     const char port = char(0x80 | (u & 0x0F));

@@ -16,8 +16,9 @@ namespace patchpackets {
 constexpr int ArtAddressSize = 107;
 constexpr int ArtIpProgSize = 34;
 
-// Name fields of ArtAddress (18 and 64 bytes). One byte of each stays zero so
-// the node always finds the terminator.
+// Name fields of ArtPollReply and ArtAddress (18 and 64 bytes). A name this
+// program writes leaves one byte of each zero so the node always finds the
+// terminator; a name handed back as the node sent it fills what it filled.
 constexpr int ShortNameField = 18;
 constexpr int LongNameField = 64;
 
@@ -69,10 +70,25 @@ QString newMaskProblem(quint32 mask);
 // character.
 QByteArray utf8Prefix(const QString& text, int maxBytes);
 
+// The bytes a name field of `width` bytes carries for a name: `held`, the
+// bytes the fixture holds, while they still read as `name` (so a name nobody
+// changed goes back byte for byte); otherwise the UTF-8 of `name`, cut to
+// width - 1 bytes of whole characters.
+QByteArray nameFieldBytes(const QString& name, const QByteArray& held, int width);
+
+// The text a name shows once `name` has been written into a field of `width`
+// bytes: what is left of it after the cut of nameFieldBytes.
+QString writtenName(const QString& name, int width);
+
 // Full ArtAddress: programs Net, Sub-Net and all eight port switches from the
 // 15-bit Port-Address, hands over both names, AcnPriority 1, and the command.
+// The names go as the UTF-8 of their texts.
 QByteArray buildArtAddress(quint16 universe, const QString& shortName, const QString& longName,
                            quint8 command);
+// The same with the names' bytes given (nameFieldBytes), each written into its
+// field as far as it fits, zero bytes after it.
+QByteArray buildArtAddressWithNameBytes(quint16 universe, const QByteArray& shortName, const QByteArray& longName,
+                                        quint8 command);
 
 // ArtAddress that carries only the command: every other field says "no change".
 QByteArray buildArtAddressCommandOnly(quint8 command);

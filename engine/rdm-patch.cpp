@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include "discovery-packets.h"
 #include "patch-packets.h"
 
 // The debug lines of this file are read by tests and by people reading the
@@ -82,7 +83,10 @@ bool RdmPatch::sendToDevice(const DeviceInfo& device, const QByteArray& datagram
 bool RdmPatch::sendArtAddressPacket(const DeviceInfo& device, uchar command)
 {
     QString error;
-    const QByteArray d = buildArtAddress(device.universe, device.shortName, device.longName, command);
+    // Names that still read as the fixture holds them go back byte for byte.
+    const QByteArray d = buildArtAddressWithNameBytes(
+        device.universe, nameFieldBytes(device.shortName, device.shortNameBytes, ShortNameField),
+        nameFieldBytes(device.longName, device.longNameBytes, LongNameField), command);
     if (!sendToDevice(device, d, &error)) {
         qDebug() << "[RdmPatch] sendArtAddressPacket => FAIL:" << error;
         return false;
@@ -114,7 +118,24 @@ bool RdmPatch::setLongName(DeviceInfo& device, const QString& name)
     qDebug() << "[RdmPatch] setLongName =>" << name << "for IP:" << device.ipAddress;
     const QString trimmed = name.trimmed();
     qDebug() << "[RdmPatch] setLongName =>" << trimmed << "for IP:" << device.ipAddress;
-    return storedFirst(device.longName, trimmed, [&] { return sendArtAddressPacket(device, AcNone); });
+    const QString oldName = device.longName;
+    const QByteArray oldBytes = device.longNameBytes;
+    const QString held = discovery::heldNameText(device.longNameBytes, LongNameField);
+    if (!device.longNameBytes.isEmpty() && trimmed == held.trimmed()) {
+        // The name as the fixture holds it: it goes back byte for byte.
+        device.longName = held;
+    } else {
+        // The record keeps what the field takes: whole characters, no blank
+        // left at the end by the cut.
+        device.longName = writtenName(trimmed, LongNameField).trimmed();
+        device.longNameBytes = device.longName.toUtf8();
+    }
+    const bool ok = sendArtAddressPacket(device, AcNone);
+    if (!ok) {
+        device.longName = oldName;
+        device.longNameBytes = oldBytes;
+    }
+    return ok;
 }
 
 bool RdmPatch::setProtocol(DeviceInfo& device, const QString& protocol)

@@ -27,7 +27,10 @@ public:
     bool sendArtAddressLocatePacket(const DeviceInfo& device, uchar command);
     // setUniverse, setLongName and setProtocol store the new value first, so
     // the datagram (and later ones of the record) carry it, and put the old
-    // value back when the datagram could not be written.
+    // value back when the datagram could not be written. setLongName stores
+    // the name as the fixture gets it: trimmed, cut to the whole characters
+    // that fit its field; a name that reads as the fixture already holds it
+    // keeps the fixture's bytes.
     bool setUniverse(DeviceInfo& device, ushort universe);
     bool setLongName(DeviceInfo& device, const QString& name);
     // "ArtNet"/"sACN" and "HTP"/"LTP", case ignored; any other text, such as

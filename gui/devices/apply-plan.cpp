@@ -1,5 +1,6 @@
 #include "apply-plan.h"
 
+#include "device-rows.h"
 #include "patch-packets.h"
 #include "rdm-columns.h"
 
@@ -113,7 +114,7 @@ QVariant appliedBaseline(const Step& step, const DeviceInfo& record)
 {
     switch (step.change) {
     case Change::Name:
-        return step.text;
+        return devicerows::nameText(record);
     case Change::Universe:
     case Change::StartAddress:
         return step.value;

@@ -105,9 +105,11 @@ bool reachesFixture(const Step& step);
 void noteApplied(DeviceInfo& record, const Step& step);
 
 // The cell's new baseline after the operation succeeded; `record` is the
-// row's record afterwards. Protocol, merge mode and address take the record's
-// value, which is what the fixture now holds (the dotted address without
-// leading zeros; the protocol or merge mode it had when "(unchanged)" was sent).
+// row's record afterwards. Name, protocol, merge mode and address take the
+// record's value, which is what the fixture now holds (the name as its field
+// took it, without the editor's blanks; the dotted address without leading
+// zeros; the protocol or merge mode it had when "(unchanged)" was sent). The
+// Name and Ip cells are given this text as well.
 QVariant appliedBaseline(const Step& step, const DeviceInfo& record);
 
 } // namespace applyplan

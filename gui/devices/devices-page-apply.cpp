@@ -197,6 +197,9 @@ void DevicesPage::markSent(int row, const Step& step, const DeviceInfo& record, 
                 // The address as the fixture now has it; identify follows it there.
                 item->setText(record.ipAddress);
                 item->setData(CurrentAddressRole, record.ipAddress);
+            } else if (step.change == Change::Name) {
+                // The name as the fixture took it: trimmed, cut to its field.
+                item->setText(applyplan::appliedBaseline(step, record).toString());
             }
         }
         changemarks::markItem(item, step.column, mark);

@@ -1,6 +1,7 @@
 #include "max-length-delegate.h"
 
 #include "focus-line-edit.h"
+#include "name-byte-limit.h"
 
 MaxLengthDelegate::MaxLengthDelegate(int maxLength, QObject* parent)
     : QItemDelegate(parent), maxLength(maxLength)
@@ -14,12 +15,14 @@ QWidget* MaxLengthDelegate::createEditor(QWidget* parent, const QStyleOptionView
 {
     auto* editor = new FocusLineEdit(parent);
     editor->setMaxLength(maxLength);
+    editor->setValidator(new NameByteLimit(maxLength, editor));
     // The base's setEditorData sets the text, so the count is already right for
     // the unedited name when the editor opens.
     auto* self = const_cast<MaxLengthDelegate*>(this);
     connect(editor, &QLineEdit::textChanged, self, [self, editor]() {
-        // Counted in UTF-16 code units, the unit of QLineEdit::maxLength.
-        const int remaining = self->maxLength - static_cast<int>(editor->text().length());
+        // Counted in bytes of UTF-8, the unit of the fixture's name field: as
+        // many more letters of plain ASCII would still fit.
+        const int remaining = self->maxLength - namelimit::utf8Length(editor->text());
         emit self->remainingCharactersChanged(remaining);
         editor->setToolTip(QStringLiteral("Remaining characters: %1").arg(remaining));
     });

@@ -2,7 +2,8 @@
 
 #include <QItemDelegate>
 
-// Name editor with a character limit that reports how many characters are left.
+// Name editor with a limit, in characters and in bytes of UTF-8 (the fixture's
+// field counts bytes), that reports how much is left.
 class MaxLengthDelegate : public QItemDelegate {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QLineEdit>
 
+#include "name-byte-limit.h"
 #include "rdm-table-roles.h"
 
 NameItemDelegate::NameItemDelegate(int maxLength, int indent, QObject* parent)
@@ -29,6 +30,9 @@ QWidget* NameItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 {
     auto* editor = new QLineEdit(parent);
     editor->setMaxLength(maxLength);
+    // The fixture's field holds the limit in bytes: what the editor shows is
+    // then exactly what the fixture gets.
+    editor->setValidator(new NameByteLimit(maxLength, editor));
     return editor;
 }
 
@@ -43,6 +47,8 @@ void NameItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     while (end > 0 && (text.at(end - 1).isSpace() || text.at(end - 1) == QChar(0)))
         --end;
     text.truncate(end);
+    if (auto* limit = lineEdit->findChild<NameByteLimit*>())
+        limit->openWith(text);
     lineEdit->setText(text);
     qDebug() << "trimmed:" << text;
 }

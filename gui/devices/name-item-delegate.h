@@ -3,8 +3,10 @@
 #include <QStyledItemDelegate>
 
 // Delegate of the device table's name column: names are edited without their
-// trailing blanks and written back padded to the fixed name length; device rows
-// are painted indented under their group's subheader row.
+// trailing blanks, at most `maxLength` characters and as many bytes of UTF-8
+// (the fixture's field counts bytes), and written back padded to the fixed
+// name length; device rows are painted indented under their group's subheader
+// row.
 class NameItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

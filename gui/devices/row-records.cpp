@@ -44,6 +44,8 @@ void copyApplied(DeviceInfo& cached, const DeviceInfo& record, const applyplan::
     case Change::Merge:
         cached.longName = record.longName;
         cached.shortName = record.shortName;
+        cached.longNameBytes = record.longNameBytes;
+        cached.shortNameBytes = record.shortNameBytes;
         cached.universe = record.universe;
         if (step.change == Change::Protocol)
             cached.protocol = record.protocol;

@@ -24,7 +24,8 @@ QMap<int, DeviceInfo> rekeyByUid(const QMap<int, DeviceInfo>& records,
 
 // Copies into `cached` what the applied change handed to the fixture, taken
 // from the row's record after the operation. An ArtAddress carries both names
-// and the universe of the record, whatever its command.
+// (with the bytes they went as) and the universe of the record, whatever its
+// command.
 void copyApplied(DeviceInfo& cached, const DeviceInfo& record, const applyplan::Step& step);
 
 // The same for every record of the list with the record's UID; false when

@@ -26,4 +26,6 @@ inline void compareRecords(const DeviceInfo& a, const DeviceInfo& b)
     QCOMPARE(a.firmwareVersion, b.firmwareVersion);
     QCOMPARE(a.failSafeMode, b.failSafeMode);
     QCOMPARE(a.controlChannel, b.controlChannel);
+    QCOMPARE(a.shortNameBytes, b.shortNameBytes);
+    QCOMPARE(a.longNameBytes, b.longNameBytes);
 }

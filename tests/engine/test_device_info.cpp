@@ -37,6 +37,8 @@ DeviceInfo filled()
     d.firmwareVersion = "1.2.3";
     d.failSafeMode = 3;
     d.controlChannel = 1;
+    d.shortNameBytes = "short";
+    d.longNameBytes = "lon\xe7";
     return d;
 }
 } // namespace
@@ -52,6 +54,8 @@ void TestDeviceInfo::blankEqualsValueInitialised()
         QVERIFY(s->isEmpty());
         QVERIFY(!s->isNull());
     }
+    QVERIFY(blank.shortNameBytes.isEmpty());
+    QVERIFY(blank.longNameBytes.isEmpty());
 }
 
 void TestDeviceInfo::copyAndMoveCarryEveryField()

@@ -341,9 +341,27 @@ void TestDiscoveryPackets::pollReplyNames_data()
     QTest::newRow("Latin-1") << QByteArray("Lumi\xe8re") << QString::fromUtf8("Lumière") << QString::fromUtf8("Lumière");
     // Names this program writes are UTF-8 and read back as typed. The short
     // name field (18 bytes) cuts this one inside a character, as a node that
-    // cuts by bytes would: invalid UTF-8, so read as Latin-1.
+    // cuts by bytes would: the cut character is dropped, the rest is UTF-8.
     const QByteArray typed = QString::fromUtf8("Café Müller 日本").toUtf8();
-    QTest::newRow("UTF-8") << typed << QString::fromLatin1(typed.left(18)) << QString::fromUtf8("Café Müller 日本");
+    QTest::newRow("UTF-8") << typed << QString::fromUtf8("Café Müller 日") << QString::fromUtf8("Café Müller 日本");
+    // Another controller cut this one to 17 bytes and its terminator, inside
+    // a three-byte character. In the long field the same bytes fill nothing,
+    // so no cut explains them: Latin-1.
+    const QByteArray cut = QString::fromUtf8("Bühne Süd 12x").toUtf8() + "\xe2\x82";
+    QTest::newRow("cut inside a character at the end of the field")
+        << cut << QString::fromUtf8("Bühne Süd 12x") << QString::fromLatin1(cut);
+    QTest::newRow("long name cut inside a character")
+        << QByteArray(61, 'a') + "\xe6\x97" << QString(18, 'a') << QString(61, 'a');
+    QTest::newRow("four-byte character cut after three bytes")
+        << QByteArray(14, 'b') + "\xf0\x9f\x98" << QString(14, 'b') << QString::fromLatin1(QByteArray(14, 'b') + "\xf0\x9f\x98");
+    QTest::newRow("Latin-1 letter at the end of a short name") << QByteArray("Caf\xe9") << QString::fromUtf8("Café")
+                                                              << QString::fromUtf8("Café");
+    QTest::newRow("a cut tail after bytes that are not UTF-8 is Latin-1")
+        << QByteArray("Lumi\xe8re Salle 12\xc3") << QString::fromLatin1("Lumi\xe8re Salle 12\xc3")
+        << QString::fromLatin1("Lumi\xe8re Salle 12\xc3");
+    QTest::newRow("no character starts so: Latin-1")
+        << QByteArray(15, 'c') + "\xe0\x80" << QString::fromLatin1(QByteArray(15, 'c') + "\xe0\x80")
+        << QString::fromLatin1(QByteArray(15, 'c') + "\xe0\x80");
     QTest::newRow("UTF-8 before the zero, other bytes after it")
         << QByteArray("B\xc3\xbchne\0\xff\xfe", 9) << QString::fromUtf8("Bühne") << QString::fromUtf8("Bühne");
     // Literals split where a letter would otherwise continue the escape.
@@ -366,6 +384,13 @@ void TestDiscoveryPackets::pollReplyNames()
     QCOMPARE(s.activeDevices.size(), 1);
     QCOMPARE(s.activeDevices.first().shortName, name);
     QTEST(s.activeDevices.first().longName, "longName");
+    // The bytes are kept as they came, up to the first zero byte.
+    const auto beforeZero = [](const QByteArray& f) {
+        const qsizetype zero = f.indexOf('\0');
+        return zero < 0 ? f : f.left(zero);
+    };
+    QCOMPARE(s.activeDevices.first().shortNameBytes, beforeZero(field.left(18)));
+    QCOMPARE(s.activeDevices.first().longNameBytes, beforeZero(field.left(64)));
 }
 
 void TestDiscoveryPackets::pollReplyUniverseAndOutput_data()

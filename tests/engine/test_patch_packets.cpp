@@ -14,6 +14,9 @@ private slots:
     void artAddress();
     void artAddressCommandOnly_data();
     void artAddressCommandOnly();
+    void nameBytes_data();
+    void nameBytes();
+    void artAddressWithHeldNames();
     void setRequest_data();
     void setRequest();
     void setValueThatDoesNotFit_data();
@@ -121,6 +124,70 @@ void TestPatchPackets::artAddress()
     QCOMPARE(d.size(), 107);
     QCOMPARE(d.toHex(' '), expected.toHex(' '));
     QCOMPARE(quint8(d.at(106)), quint8(command));
+}
+
+void TestPatchPackets::nameBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("held");  // the bytes the fixture holds
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QByteArray>("sent");
+
+    // Bytes that still read as the name go back as they are.
+    const QByteArray cut = QString::fromUtf8("Bühne Süd 12x").toUtf8() + "\xe2\x82";
+    QTest::newRow("cut inside a character, unchanged")
+        << QString::fromUtf8("Bühne Süd 12x") << cut << int(ShortNameField) << cut;
+    QTest::newRow("Latin-1, unchanged") << QString::fromUtf8("Lumière") << QByteArray("Lumi\xe8re")
+                                        << int(LongNameField) << QByteArray("Lumi\xe8re");
+    QTest::newRow("leading and trailing blanks, unchanged")
+        << QStringLiteral("Wash 7  ") << QByteArray("  Wash 7  ") << int(LongNameField) << QByteArray("  Wash 7  ");
+    QTest::newRow("18 bytes without terminator, unchanged")
+        << QStringLiteral("ABCDEFGHIJKLMNOPQR") << QByteArray("ABCDEFGHIJKLMNOPQR") << int(ShortNameField)
+        << QByteArray("ABCDEFGHIJKLMNOPQR");
+    const QByteArray cutLong = QByteArray(61, 'a') + "\xe6\x97";
+    QTest::newRow("long name cut inside a character, unchanged")
+        << QString(61, 'a') << cutLong << int(LongNameField) << cutLong;
+
+    // Another name goes as UTF-8, cut to whole characters with room for the zero.
+    QTest::newRow("changed name") << QStringLiteral("Bühne Nord") << cut << int(ShortNameField)
+                                  << QString::fromUtf8("Bühne Nord").toUtf8();
+    QTest::newRow("the cut character completed")
+        << QString::fromUtf8("Bühne Süd 12x€") << cut << int(ShortNameField) << QString::fromUtf8("Bühne Süd 12x").toUtf8();
+    QTest::newRow("trailing blanks dropped is another name")
+        << QStringLiteral("Wash 7") << QByteArray("Wash 7  ") << int(LongNameField) << QByteArray("Wash 7");
+    QTest::newRow("nothing held") << QString::fromUtf8("Café Müller 日本") << QByteArray() << int(LongNameField)
+                                  << QString::fromUtf8("Café Müller 日本").toUtf8();
+    QTest::newRow("nothing held, cut") << QString(63, QChar(0x00E9)) << QByteArray() << int(LongNameField)
+                                       << QString(31, QChar(0x00E9)).toUtf8();
+    QTest::newRow("empty name, bytes held") << QString() << QByteArray("Spot") << int(ShortNameField) << QByteArray();
+}
+
+void TestPatchPackets::nameBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, held);
+    QFETCH(int, width);
+    QFETCH(QByteArray, sent);
+    QCOMPARE(nameFieldBytes(name, held, width).toHex(' '), sent.toHex(' '));
+    QVERIFY(writtenName(name, width).toUtf8().size() <= width - 1);
+}
+
+void TestPatchPackets::artAddressWithHeldNames()
+{
+    // Fields filled to the last byte, as a node may hold them, go out whole.
+    const QByteArray shortName("ABCDEFGHIJKLMNOPQR");
+    const QByteArray longName = QByteArray(62, 'x') + "\xc3\xa9";
+    const QByteArray d = buildArtAddressWithNameBytes(291, shortName, longName, 0x00);
+    QCOMPARE(d.size(), 107);
+    QCOMPARE(d.mid(14, 18), shortName);
+    QCOMPARE(d.mid(32, 64), longName);
+    QCOMPARE(d.mid(96, 11).toHex(' '), hex("83 83 83 83 83 83 83 83 82 01 00").toHex(' '));
+    // Shorter ones are followed by zero bytes; longer ones stop at the field.
+    const QByteArray e = buildArtAddressWithNameBytes(291, "Spot", QByteArray(70, 'y'), 0x04);
+    QCOMPARE(e.size(), 107);
+    QCOMPARE(e.mid(14, 18), QByteArray("Spot") + zeros(14));
+    QCOMPARE(e.mid(32, 64), QByteArray(64, 'y'));
+    QCOMPARE(quint8(e.at(106)), quint8(0x04));
 }
 
 void TestPatchPackets::artAddressCommandOnly_data()

@@ -1,6 +1,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include "discovery-packets.h"
+#include "patch-packets.h"
 #include "rdm-patch.h"
 #include "log-lines.h"
 #include "rig-client.h"
@@ -19,6 +21,10 @@ private slots:
     void protocolAndMergeTexts_data();
     void protocolAndMergeTexts();
     void laterPacketsCarryTheNewUniverseAndName();
+    void heldNamesGoBackAsTheyAre_data();
+    void heldNamesGoBackAsTheyAre();
+    void newLongNameIsKeptAsSent_data();
+    void newLongNameIsKeptAsSent();
     void nextSetterReachesTheNewAddress();
     void newAddressKeepsTheGateway();
     void ipProgQueryIsAnswered();
@@ -42,8 +48,10 @@ DeviceInfo recordFor(const QJsonObject& f)
     d.uid = f.value("uid").toString().remove(':').toLower();
     d.ipAddress = f.value("ip").toString();
     d.universe = quint16(f.value("portAddress").toInt());
-    d.shortName = f.value("shortName").toString();
-    d.longName = f.value("longName").toString();
+    d.shortNameBytes = QByteArray::fromHex(f.value("shortNameHex").toString().toLatin1());
+    d.longNameBytes = QByteArray::fromHex(f.value("longNameHex").toString().toLatin1());
+    d.shortName = discovery::heldNameText(d.shortNameBytes, patchpackets::ShortNameField);
+    d.longName = discovery::heldNameText(d.longNameBytes, patchpackets::LongNameField);
     d.protocol = f.value("protocol").toString();
     d.mergeMode = f.value("mergeMode").toString();
     d.subnetMask = f.value("mask").toString();
@@ -138,7 +146,7 @@ void TestPatchRig::settersChangeTheFixture_data()
         << "Downstage Left";
     QTest::newRow("long name, over-long UTF-8 cut on a character")
         << "2.0.0.11" << "setLongName" << QString(40, QChar(0x00C4)) << 0 << "longName"
-        << QString(31, QChar(0x00C4)) << QString(40, QChar(0x00C4));
+        << QString(31, QChar(0x00C4)) << QString(31, QChar(0x00C4));
     QTest::newRow("protocol sACN") << "2.0.0.10" << "setProtocol" << "sACN" << 0 << "protocol" << "sACN" << "sACN";
     QTest::newRow("merge LTP") << "2.0.0.10" << "setMergeMode" << "LTP" << 0 << "mergeMode" << "LTP" << "HTP";
     QTest::newRow("personality 3") << "2.0.0.10" << "setMode" << "" << 3 << "personality" << "3" << "3";
@@ -194,6 +202,107 @@ void TestPatchRig::settersChangeTheFixture()
         if (e.value("dir").toString() == "in")
             QVERIFY2(e.value("dst").toString().startsWith(ip + ":"), qPrintable(e.value("dst").toString()));
     }
+}
+
+namespace {
+
+// Names another controller left in a fixture: the short one cut to 17 bytes
+// inside a three-byte character, the long one 63 bytes that are no UTF-8.
+const QByteArray cutShortName = QString::fromUtf8("Bühne Süd 12x").toUtf8() + "\xe2\x82";
+const QByteArray latin1LongName = QByteArray("Lumi\xe8re ") + QByteArray(54, 'x') + "\xc3";
+
+QJsonObject heldNames()
+{
+    return QJsonObject{{"shortNameHex", QString::fromLatin1(cutShortName.toHex())},
+                       {"longNameHex", QString::fromLatin1(latin1LongName.toHex())}};
+}
+
+QByteArray field(const QByteArray& name, int width)
+{
+    return name + QByteArray(width - name.size(), '\0');
+}
+
+} // namespace
+
+void TestPatchRig::heldNamesGoBackAsTheyAre_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("universe") << "setUniverse";
+    QTest::newRow("protocol") << "setProtocol";
+    QTest::newRow("merge mode") << "setMergeMode";
+    QTest::newRow("long name as shown, with the editor's blanks") << "setLongName";
+    QTest::newRow("reset of the network settings") << "reset";
+}
+
+void TestPatchRig::heldNamesGoBackAsTheyAre()
+{
+    QFETCH(QString, op);
+    const QString ip = "2.0.0.13";
+    QVERIFY(rig.setState(ip, heldNames()));
+    DeviceInfo d = recordFor(rig.fixture(ip));
+    QCOMPARE(d.shortName, QString::fromUtf8("Bühne Süd 12x"));
+    QCOMPARE(d.longName, QString::fromLatin1(latin1LongName));
+    rig.clearJournal();
+
+    RdmPatch patch;
+    bool ok = false;
+    if (op == "setUniverse") ok = patch.setUniverse(d, 7);
+    else if (op == "setProtocol") ok = patch.setProtocol(d, "sACN");
+    else if (op == "setMergeMode") ok = patch.setMergeMode(d, "LTP");
+    else if (op == "setLongName") ok = patch.setLongName(d, d.longName.leftJustified(63 + 10, ' '));
+    else if (op == "reset") ok = patch.sendArtAddressPacket(d, 0xFF);
+    QVERIFY(ok);
+
+    const QList<QJsonObject> in = arrivalsUntilMarker(d);
+    QCOMPARE(in.size(), 1);
+    const QByteArray b = bytesOf(in.first());
+    QCOMPARE(b.size(), 107);
+    QCOMPARE(b.mid(14, 18).toHex(' '), field(cutShortName, 18).toHex(' '));
+    QCOMPARE(b.mid(32, 64).toHex(' '), field(latin1LongName, 64).toHex(' '));
+    const QJsonObject f = rig.fixture(ip);
+    QCOMPARE(f.value("shortNameHex").toString(), heldNames().value("shortNameHex").toString());
+    QCOMPARE(f.value("longNameHex").toString(), heldNames().value("longNameHex").toString());
+    // The record still tells what the fixture holds.
+    QCOMPARE(d.shortNameBytes, cutShortName);
+    QCOMPARE(d.longNameBytes, latin1LongName);
+    QCOMPARE(d.longName, QString::fromLatin1(latin1LongName));
+}
+
+void TestPatchRig::newLongNameIsKeptAsSent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");  // the record's long name, and the fixture's
+    QTest::newRow("63 e-acute") << QString(63, QChar(0x00E9)) << QString(31, QChar(0x00E9));
+    QTest::newRow("63 CJK") << QString(63, QChar(0x65E5)) << QString(21, QChar(0x65E5));
+    QTest::newRow("blanks around") << "   Front Wash  " << "Front Wash";
+    QTest::newRow("the cut leaves a blank at the end")
+        << QString(62, 'a') + QStringLiteral(" ") + QChar(0x00E9) << QString(62, 'a');
+    QTest::newRow("a four-byte character") << QString(60, 'b') + QStringLiteral("\U0001F600") << QString(60, 'b');
+}
+
+void TestPatchRig::newLongNameIsKeptAsSent()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    const QString ip = "2.0.0.13";
+    QVERIFY(rig.setState(ip, heldNames()));
+    DeviceInfo d = recordFor(rig.fixture(ip));
+    rig.clearJournal();
+
+    RdmPatch patch;
+    QVERIFY(patch.setLongName(d, name));
+    QCOMPARE(d.longName, kept);
+    QCOMPARE(d.longNameBytes, kept.toUtf8());
+
+    const QList<QJsonObject> in = arrivalsUntilMarker(d);
+    QCOMPARE(in.size(), 1);
+    const QByteArray b = bytesOf(in.first());
+    QCOMPARE(b.mid(32, 64).toHex(' '), field(kept.toUtf8(), 64).toHex(' '));
+    // The short name nobody changed rides along as the fixture holds it.
+    QCOMPARE(b.mid(14, 18).toHex(' '), field(cutShortName, 18).toHex(' '));
+    const QJsonObject f = rig.fixture(ip);
+    QCOMPARE(f.value("longName").toString(), kept);
+    QCOMPARE(f.value("shortNameHex").toString(), heldNames().value("shortNameHex").toString());
 }
 
 void TestPatchRig::protocolAndMergeTexts_data()

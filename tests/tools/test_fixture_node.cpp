@@ -136,6 +136,40 @@ private slots:
         QTest::newRow("RDM delay too long") << QJsonObject{{"ip", "2.0.0.1"}, {"rdmDelayMaxMs", 1001}} << "rdmDelayMaxMs";
         QTest::newRow("ipProg not a flag") << QJsonObject{{"ip", "2.0.0.1"}, {"ipProg", "no"}} << "ipProg";
         QTest::newRow("unknown field") << QJsonObject{{"ip", "2.0.0.1"}, {"colour", "red"}} << "colour";
+        QTest::newRow("name bytes not hexadecimal") << QJsonObject{{"ip", "2.0.0.1"}, {"shortNameHex", "4g"}}
+                                                    << "shortNameHex";
+        QTest::newRow("name bytes with a zero byte") << QJsonObject{{"ip", "2.0.0.1"}, {"longNameHex", "4100"}}
+                                                     << "longNameHex";
+        QTest::newRow("name bytes of an odd count of digits") << QJsonObject{{"ip", "2.0.0.1"}, {"longNameHex", "414"}}
+                                                              << "longNameHex";
+    }
+
+    // Names are kept as bytes, whatever they are: set by the rig, carried in the
+    // ArtPollReply, replaced by an ArtAddress and reported as they are.
+    void namesAreBytes()
+    {
+        const QByteArray cut = QString::fromUtf8("Bühne Süd 12x").toUtf8() + hx("e282");
+        QString error;
+        auto n = nodeFromJson({{"ip", "2.0.0.10"}, {"shortNameHex", QString::fromLatin1(cut.toHex())},
+                               {"longName", QString::fromUtf8("Café")}},
+                              &error);
+        QVERIFY2(n.has_value(), qPrintable(error));
+        const QByteArray reply = buildPollReply(*n);
+        QCOMPARE(reply.mid(26, 18), cut + QByteArray(1, '\0'));
+        QCOMPARE(reply.mid(44, 6), QString::fromUtf8("Café").toUtf8() + QByteArray(1, '\0'));
+
+        const QByteArray latin1("Lumi\xe8re");
+        QByteArray address = hx("4172742d4e657400 0060 000e 7f 01");
+        address += cut.leftJustified(18, '\0') + latin1.leftJustified(64, '\0');
+        address += hx("7f7f7f7f 7f7f7f7f 7f 01 00");
+        QCOMPARE(address.size(), 107);
+        QString note;
+        QVERIFY(handleAddress(*n, address, &note).has_value());
+        QCOMPARE(n->shortName, cut);
+        QCOMPARE(n->longName, latin1);
+        const QJsonObject o = nodeToJson(*n);
+        QCOMPARE(o.value("shortNameHex").toString(), QString::fromLatin1(cut.toHex()));
+        QCOMPARE(o.value("longNameHex").toString(), QString::fromLatin1(latin1.toHex()));
     }
     void rigFieldsRefused()
     {

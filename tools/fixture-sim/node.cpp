@@ -26,20 +26,25 @@ void putBe32(QByteArray& d, int i, quint32 v)
     for (int k = 0; k < 4; ++k)
         d[i + k] = char((v >> (24 - 8 * k)) & 0xFF);
 }
-void putText(QByteArray& d, int at, int field, const QString& text)
+void putBytes(QByteArray& d, int at, int field, const QByteArray& bytes)
 {
     // Art-Net text fields are zero terminated: at most field - 1 bytes of text.
-    const QByteArray t = text.toUtf8().left(field - 1);
+    const QByteArray t = bytes.left(field - 1);
     for (int i = 0; i < t.size(); ++i)
         d[at + i] = t.at(i);
 }
-QString readText(const QByteArray& d, int at, int field)
+void putText(QByteArray& d, int at, int field, const QString& text)
+{
+    putBytes(d, at, field, text.toUtf8());
+}
+// The field's bytes before its first zero byte, as they came.
+QByteArray readBytes(const QByteArray& d, int at, int field)
 {
     QByteArray t = d.mid(at, field);
     const int z = t.indexOf('\0');
     if (z >= 0)
         t.truncate(z);
-    return QString::fromUtf8(t);
+    return t;
 }
 
 
@@ -176,10 +181,17 @@ bool applyJsonToNode(NodeState& n, const QJsonObject& o, QString* error)
             const auto b = parseHexBytes(v.toString(), 6);
             if (!b) return fail(k, QStringLiteral("expected 12 hexadecimal digits (mmmm:dddddddd)"));
             n.uid = *b;
-        } else if (k == QLatin1String("shortName")) {
-            if (!textField(&n.shortName)) return false;
-        } else if (k == QLatin1String("longName")) {
-            if (!textField(&n.longName)) return false;
+        } else if (k == QLatin1String("shortName") || k == QLatin1String("longName")) {
+            QString text;
+            if (!textField(&text)) return false;
+            (k == QLatin1String("shortName") ? n.shortName : n.longName) = text.toUtf8();
+        } else if (k == QLatin1String("shortNameHex") || k == QLatin1String("longNameHex")) {
+            // Bytes that need not be UTF-8, as another controller may have left them.
+            const QString h = v.toString();
+            const QByteArray b = QByteArray::fromHex(h.toLatin1());
+            if (!v.isString() || b.toHex() != h.toLatin1().toLower() || b.contains('\0'))
+                return fail(k, QStringLiteral("expected hexadecimal pairs without a zero byte"));
+            (k == QLatin1String("shortNameHex") ? n.shortName : n.longName) = b;
         } else if (k == QLatin1String("nodeReport")) {
             if (!textField(&n.nodeReport)) return false;
         } else if (k == QLatin1String("model")) {
@@ -336,10 +348,10 @@ std::optional<NodeState> nodeFromJson(const QJsonObject& o, QString* error)
         putBe16(n.uid, 0, n.estaMan);
         putBe32(n.uid, 2, n.ip);
     }
-    if (!o.contains(QStringLiteral("shortName")))
-        n.shortName = QStringLiteral("Fixture %1").arg(n.ip & 0xFF);
-    if (!o.contains(QStringLiteral("longName")))
-        n.longName = QStringLiteral("Simulated fixture %1").arg(ipText(n.ip));
+    if (!o.contains(QStringLiteral("shortName")) && !o.contains(QStringLiteral("shortNameHex")))
+        n.shortName = QStringLiteral("Fixture %1").arg(n.ip & 0xFF).toUtf8();
+    if (!o.contains(QStringLiteral("longName")) && !o.contains(QStringLiteral("longNameHex")))
+        n.longName = QStringLiteral("Simulated fixture %1").arg(ipText(n.ip)).toUtf8();
     if (!o.contains(QStringLiteral("nodeReport")))
         n.nodeReport = QStringLiteral("#0001 [0000] Power On Tests successful");
     if (!o.contains(QStringLiteral("model")))
@@ -360,8 +372,10 @@ QJsonObject nodeToJson(const NodeState& n)
         {QStringLiteral("defaultMask"), ipText(n.defaultMask)},
         {QStringLiteral("defaultGateway"), ipText(n.defaultGateway)},
         {QStringLiteral("mac"), QString::fromLatin1(n.mac.toHex(':')).toUpper()},
-        {QStringLiteral("shortName"), n.shortName},
-        {QStringLiteral("longName"), n.longName},
+        {QStringLiteral("shortName"), QString::fromUtf8(n.shortName)},
+        {QStringLiteral("longName"), QString::fromUtf8(n.longName)},
+        {QStringLiteral("shortNameHex"), hex(n.shortName)},
+        {QStringLiteral("longNameHex"), hex(n.longName)},
         {QStringLiteral("nodeReport"), n.nodeReport},
         {QStringLiteral("net"), n.net},
         {QStringLiteral("subNet"), n.subNet},
@@ -457,8 +471,8 @@ QByteArray buildPollReply(const NodeState& n)
     d[23] = char((n.locate ? 0x40 : 0xC0) | 0x20 | 0x02);
     d[24] = char(n.estaMan & 0xFF); // EstaMan low byte first
     d[25] = char(n.estaMan >> 8);
-    putText(d, 26, 18, n.shortName);
-    putText(d, 44, 64, n.longName);
+    putBytes(d, 26, 18, n.shortName);
+    putBytes(d, 44, 64, n.longName);
     putText(d, 108, 64, n.nodeReport);
     putBe16(d, 172, 1);          // one port
     d[174] = char(0x80);          // port 1 outputs DMX512
@@ -612,11 +626,11 @@ std::optional<QByteArray> handleAddress(NodeState& n, const QByteArray& d, QStri
     else if (netSw == 0)
         n.net = 0;
     if (u8(d, 14) != 0) {
-        n.shortName = readText(d, 14, 18);
+        n.shortName = readBytes(d, 14, 18);
         done << QStringLiteral("short name");
     }
     if (u8(d, 32) != 0) {
-        n.longName = readText(d, 32, 64);
+        n.longName = readBytes(d, 32, 64);
         done << QStringLiteral("long name");
     }
     const quint8 swOut = u8(d, 100);

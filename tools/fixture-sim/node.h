@@ -80,8 +80,10 @@ struct NodeState {
     quint32 defaultMask = 0xFF000000;
     quint32 defaultGateway = 0;
     QByteArray mac = QByteArray(6, '\0');
-    QString shortName;
-    QString longName;
+    // The name fields' bytes up to their first zero byte, as the node holds
+    // them: not necessarily UTF-8.
+    QByteArray shortName;
+    QByteArray longName;
     QString nodeReport;
     quint8 net = 0;        // 7 bits
     quint8 subNet = 0;     // 4 bits

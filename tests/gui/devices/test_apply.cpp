@@ -162,8 +162,10 @@ void TestApply::appliedCellsAndBaselines()
     QVERIFY(!dp.apply()->isEnabled());
     QVERIFY(!dp.reset()->isEnabled());
 
-    // The padded name is the baseline with its blanks; numbers are integers.
-    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Name)}), QVariant("Front Left" + QString(5, ' ')));
+    // The name as the fixture got it, without its blanks, is the cell's text
+    // and its baseline; numbers are integers.
+    QCOMPARE(text(t, S21, RdmColumn::Name), QStringLiteral("Front Left"));
+    QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Name)}), QVariant("Front Left"));
     QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Universe)}), QVariant(12));
     QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Protocol)}), QVariant("sACN"));
     QCOMPARE(dp.baseline().value({S21, col(RdmColumn::Merge)}), QVariant("LTP"));

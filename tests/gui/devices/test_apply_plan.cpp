@@ -108,6 +108,8 @@ private slots:
     void mergeModeFollowsTheFixture_data();
     void mergeModeFollowsTheFixture();
     void baselines();
+    void nameBaselineIsWhatTheFixtureTook_data();
+    void nameBaselineIsWhatTheFixtureTook();
     void resetFixtureIsHeldBack_data();
     void resetFixtureIsHeldBack();
     void heldBackText_data();
@@ -314,10 +316,11 @@ void TestApplyPlan::baselines()
     const QList<Step> steps = planRow(cells);
     QCOMPARE(steps.size(), 9);
 
-    // A padded name is the baseline with its blanks; numbers are integers;
-    // Fail Safe its index as text; the check box "1"/"0"; the address as the
-    // record now holds it.
-    const QList<QVariant> expected{QVariant(QString("Front Left" + QString(10, ' '))),
+    // The name as the record now holds it, without the editor's blanks;
+    // numbers are integers; Fail Safe its index as text; the check box
+    // "1"/"0"; the address as the record now holds it.
+    d.longName = "Front Left";
+    const QList<QVariant> expected{QVariant(QString("Front Left")),
                                    QVariant(291),
                                    QVariant(QString("sACN")),
                                    QVariant(QString("LTP")),
@@ -343,6 +346,40 @@ void TestApplyPlan::baselines()
     unchanged.text = "(unchanged)";
     DeviceInfo artnet = record();
     QCOMPARE(appliedBaseline(unchanged, artnet), QVariant(QString("ArtNet")));
+}
+
+void TestApplyPlan::nameBaselineIsWhatTheFixtureTook_data()
+{
+    QTest::addColumn<QString>("cell");       // the Name cell when Apply read it
+    QTest::addColumn<QString>("longName");   // the record's names after the operation
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<QString>("baseline");
+    QTest::newRow("the editor's blanks go") << "Front Left" + QString(53, ' ') << "Front Left" << "FL" << "Front Left";
+    QTest::newRow("leading blanks were trimmed") << "   Front Left" + QString(50, ' ') << "Front Left" << "FL"
+                                                 << "Front Left";
+    QTest::newRow("cut to the field") << QString(63, QChar(0x00E9)) << QString(31, QChar(0x00E9)) << "FL"
+                                      << QString(31, QChar(0x00E9));
+    QTest::newRow("held name with blanks before its zero") << "Wash 7" + QString(57, ' ') << "Wash 7   " << "W7"
+                                                           << "Wash 7";
+    QTest::newRow("no long name: the short one shows") << QString(63, ' ') << "" << "Spot" << "Spot";
+}
+
+void TestApplyPlan::nameBaselineIsWhatTheFixtureTook()
+{
+    QFETCH(QString, cell);
+    DeviceInfo d = record();
+    QFETCH(QString, longName);
+    QFETCH(QString, shortName);
+    d.longName = longName;
+    d.shortName = shortName;
+    RowCells cells;
+    cells.name = TextCell{cell, true};
+    const QList<Step> steps = planRow(cells);
+    QCOMPARE(steps.size(), 1);
+    QCOMPARE(steps.first().text, cell);
+    const QVariant b = appliedBaseline(steps.first(), d);
+    QTEST(b.toString(), "baseline");
+    QCOMPARE(b.typeId(), int(QMetaType::QString));
 }
 
 void TestApplyPlan::resetFixtureIsHeldBack_data()

@@ -14,6 +14,7 @@
 #include "custom-header-view.h"
 #include "focus-line-edit.h"
 #include "max-length-delegate.h"
+#include "name-byte-limit.h"
 #include "name-item-delegate.h"
 #include "numeric-delegate.h"
 #include "test-main.h"
@@ -43,7 +44,11 @@ private slots:
     void nameEditorPadsToLimit();
     void nameEditorPadsUneditedName();
     void nameDelegateIgnoresOtherEditors();
+    void nameEditorLimitsTypingAndPasting_data();
     void nameEditorLimitsTypingAndPasting();
+    void overLongNameOpensWholeAndOnlyShrinks();
+    void fittedToBytes_data();
+    void fittedToBytes();
 
     void remainingCharacters_data();
     void remainingCharacters();
@@ -167,19 +172,107 @@ void TestDelegates::nameDelegateIgnoresOtherEditors()
     QCOMPARE(model.data(index, Qt::EditRole).toString(), QStringLiteral("Spot01   "));
 }
 
+void TestDelegates::nameEditorLimitsTypingAndPasting_data()
+{
+    // The fixture's field holds 63 bytes of UTF-8: the editor takes as many
+    // characters as fit whole, typed one by one or pasted at once.
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("ASCII") << "a" << nameLimit;
+    QTest::newRow("two bytes") << QStringLiteral("\u00e9") << 31;
+    QTest::newRow("three bytes") << QStringLiteral("\u65e5") << 21;
+    QTest::newRow("four bytes") << QStringLiteral("\U0001F4A1") << 15;
+}
+
 void TestDelegates::nameEditorLimitsTypingAndPasting()
 {
+    QFETCH(QString, character);
+    QFETCH(int, taken);
+    for (const bool nameDelegate : {true, false}) {
+        NameItemDelegate names(nameLimit, nameIndent);
+        MaxLengthDelegate limited(nameLimit);
+        QStandardItemModel model;
+        const QModelIndex index = firstCell(model, "");
+        QWidget parent;
+        QAbstractItemDelegate* delegate = nameDelegate ? static_cast<QAbstractItemDelegate*>(&names) : &limited;
+        auto* editor = qobject_cast<QLineEdit*>(delegate->createEditor(&parent, QStyleOptionViewItem(), index));
+        QVERIFY(editor);
+        QCOMPARE(editor->maxLength(), nameLimit);
+        for (int i = 0; i < 70; ++i)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, character, Qt::NoModifier);
+        QCOMPARE(editor->text(), character.repeated(taken));
+        QVERIFY(editor->hasAcceptableInput());
+        editor->clear();
+        editor->insert(character.repeated(70)); // what a paste does
+        QCOMPARE(editor->text(), character.repeated(taken));
+        // Pasted into the middle: what does not fit of the paste is dropped,
+        // the text around it stays.
+        const QString around = character.repeated(taken - 2) + "xy";
+        editor->setText(around);
+        editor->setCursorPosition(int(character.size()) * (taken - 2) + 1);
+        editor->insert(character.repeated(5));
+        const int room = nameLimit - int(around.toUtf8().size());
+        const int fits = qMin(5, room / int(character.toUtf8().size()));
+        QCOMPARE(editor->text(), character.repeated(taken - 2) + "x" + character.repeated(fits) + "y");
+    }
+}
+
+void TestDelegates::overLongNameOpensWholeAndOnlyShrinks()
+{
+    // A fixture's name may take more than 63 bytes as UTF-8 (its Latin-1
+    // letters take two each): it opens whole, so that confirming it leaves it
+    // as it is, and can only get shorter until it fits.
     NameItemDelegate delegate(nameLimit, nameIndent);
     QStandardItemModel model;
-    const QModelIndex index = firstCell(model, "");
+    const QString e = QStringLiteral("\u00e9");
+    const QModelIndex index = firstCell(model, e.repeated(40));
     QWidget parent;
     auto* editor = qobject_cast<QLineEdit*>(delegate.createEditor(&parent, QStyleOptionViewItem(), index));
     QVERIFY(editor);
-    QTest::keyClicks(editor, QString(70, 'a'));
-    QCOMPARE(editor->text(), QString(nameLimit, 'a'));
-    editor->clear();
-    editor->insert(QString(70, 'b')); // what a paste does
-    QCOMPARE(editor->text(), QString(nameLimit, 'b'));
+    delegate.setEditorData(editor, index);
+    QCOMPARE(editor->text(), e.repeated(40));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, e, Qt::NoModifier);
+    QCOMPARE(editor->text(), e.repeated(40));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, "a");
+    QCOMPARE(editor->text(), e.repeated(39));
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, "abc");
+    QCOMPARE(editor->text(), e.repeated(31) + "a");
+    delegate.setModelData(editor, &model, index);
+    QCOMPARE(model.data(index, Qt::EditRole).toString(), (e.repeated(31) + "a").leftJustified(nameLimit));
+}
+
+void TestDelegates::fittedToBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("fitted");
+    QTest::addColumn<int>("cursorAfter");
+    const QString e = QStringLiteral("\u00e9");
+    const QString bulb = QStringLiteral("\U0001F4A1");
+    QTest::newRow("fits") << "abc" << 3 << 3 << "abc" << 3;
+    QTest::newRow("typed at the end") << "abcd" << 4 << 3 << "abc" << 3;
+    QTest::newRow("typed in the middle") << "abXc" << 3 << 3 << "abc" << 2;
+    QTest::newRow("two-byte character over the limit") << "ab" + e << 3 << 3 << "ab" << 2;
+    QTest::newRow("paste cut on whole characters") << "a" + e + e + e + "z" << 4 << 6 << "a" + e + e + "z" << 3;
+    QTest::newRow("surrogate pair goes whole") << "ab" + bulb << 4 << 5 << "ab" << 2;
+    QTest::newRow("cursor at the start: from the end") << "abcdef" << 0 << 4 << "abcd" << 0;
+    QTest::newRow("empty") << "" << 0 << 0 << "" << 0;
+}
+
+void TestDelegates::fittedToBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(int, maxBytes);
+    const QString out = namelimit::fitted(text, &cursor, maxBytes);
+    QTEST(out, "fitted");
+    QTEST(cursor, "cursorAfter");
+    QVERIFY(namelimit::utf8Length(out) <= maxBytes);
 }
 
 void TestDelegates::remainingCharacters_data()
@@ -213,10 +306,13 @@ void TestDelegates::remainingCharacters()
     if (typed.size() >= 10)
         QCOMPARE(spy.at(9).at(0).toInt(), 53);
 
-    // Counted in UTF-16 code units: a character outside the basic plane counts two.
+    // Counted in bytes of UTF-8, as the fixture's field counts: a character
+    // outside the basic plane counts four.
     editor->setText(QString::fromUtf8("\xF0\x9F\x92\xA1"));
-    QCOMPARE(spy.last().at(0).toInt(), nameLimit - 2);
-    QCOMPARE(editor->toolTip(), QStringLiteral("Remaining characters: 61"));
+    QCOMPARE(spy.last().at(0).toInt(), nameLimit - 4);
+    QCOMPARE(editor->toolTip(), QStringLiteral("Remaining characters: 59"));
+    editor->setText(QString(31, QChar(0x00E9)));
+    QCOMPARE(spy.last().at(0).toInt(), 1);
 }
 
 void TestDelegates::remainingCountOfUneditedTextAndEditingSignals()

@@ -1,8 +1,13 @@
 // Changes made in the real window reach a simulated fixture and come back
 // with the next discovery as the user made them: an IP change leaves the
-// fixture's gateway alone, and a name with characters beyond ASCII survives
-// applying, rediscovering and applying again. Runs in the rig only.
+// fixture's gateway alone, a name with characters beyond ASCII survives
+// applying, rediscovering and applying again, and names nobody edited go back
+// byte for byte, whatever another controller left in them. Runs in the rig
+// only.
+#include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -50,10 +55,14 @@ private slots:
     void ipChangeKeepsTheGateway();
     void nameRoundTrip_data();
     void nameRoundTrip();
+    void heldNamesGoBackByteForByte_data();
+    void heldNamesGoBackByteForByte();
 
 private:
-    // Opens the cell's editor with a double-click, types over its text and presses Enter.
-    void typeIntoCell(RdmColumn column, const QString& text);
+    // Opens the cell's editor with a double-click, types over its text and
+    // presses Enter; the editor then holds `held` (what it took of the text).
+    void typeIntoCell(RdmColumn column, const QString& text, const QString& held);
+    void typeIntoCell(RdmColumn column, const QString& text) { typeIntoCell(column, text, text); }
     void rediscover();
 };
 
@@ -73,7 +82,7 @@ void TestFixtureRoundTripRig::init()
 
 void TestFixtureRoundTripRig::cleanup() { closeRigWindow(); }
 
-void TestFixtureRoundTripRig::typeIntoCell(RdmColumn column, const QString& text)
+void TestFixtureRoundTripRig::typeIntoCell(RdmColumn column, const QString& text, const QString& held)
 {
     t->clearSelection();
     doubleClick(t, fixtureRow, col(column));
@@ -82,7 +91,7 @@ void TestFixtureRoundTripRig::typeIntoCell(RdmColumn column, const QString& text
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
     type(editor, text);
-    QCOMPARE(editor->text(), text);
+    QCOMPARE(editor->text(), held);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!t->viewport()->findChild<QLineEdit*>());
 }
@@ -125,22 +134,33 @@ void TestFixtureRoundTripRig::ipChangeKeepsTheGateway()
 void TestFixtureRoundTripRig::nameRoundTrip_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("held");   // what the fixture holds: the name as typed, cut to 63 bytes
+    QTest::addColumn<QString>("edited");  // what the editor took: whole characters, 63 bytes of UTF-8 at most
+    QTest::addColumn<QString>("held");    // what the fixture holds, and the cell shows after Apply
     const QString name = QString::fromUtf8("Café Müller 日本");
-    QTest::newRow("Café Müller 日本") << name << name;
-    // 62 bytes of whole characters, then one that would straddle byte 63.
+    QTest::newRow("Café Müller 日本") << name << name << name;
+    // 62 bytes of whole characters, then characters that would pass byte 63.
     const QString cjk = QString::fromUtf8("日");
     const QString longName = QString::fromUtf8("é") + cjk.repeated(30);
-    QTest::newRow("cut at a character boundary") << longName << QString::fromUtf8("é") + cjk.repeated(20);
+    const QString cut = QString::fromUtf8("é") + cjk.repeated(20);
+    QTest::newRow("cut at a character boundary") << longName << cut << cut;
+    const QString e = QString::fromUtf8("é");
+    QTest::newRow("63 e-acute") << e.repeated(63) << e.repeated(31) << e.repeated(31);
+    QTest::newRow("63 CJK") << cjk.repeated(63) << cjk.repeated(21) << cjk.repeated(21);
+    QTest::newRow("leading blanks") << "   Front Wash" << "   Front Wash" << "Front Wash";
 }
 
 void TestFixtureRoundTripRig::nameRoundTrip()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, edited);
     QFETCH(QString, held);
-    typeIntoCell(RdmColumn::Name, typed);
+    typeIntoCell(RdmColumn::Name, typed, edited);
     clickApply();
+    // The cell shows exactly the name the fixture now holds.
     QCOMPARE(rig.fixture(fixtureIp).value("longName").toString(), held);
+    QCOMPARE(text(t, fixtureRow, RdmColumn::Name), held);
+    QCOMPARE(cellMark(t, fixtureRow, RdmColumn::Name), QStringLiteral("applied"));
+    QCOMPARE(dp.rowDevices().value(fixtureRow).longName, held);
 
     // The next discovery reads it back as the fixture holds it.
     rediscover();
@@ -164,6 +184,91 @@ void TestFixtureRoundTripRig::nameRoundTrip()
     rediscover();
     QCOMPARE(text(t, fixtureRow, RdmColumn::Name), held);
     QCOMPARE(text(t, fixtureRow, RdmColumn::Universe), QStringLiteral("5"));
+}
+
+namespace {
+
+// Names another controller left in the fixture: the short one cut to 17 bytes
+// inside a three-byte character, the long one in Latin-1, whose letters would
+// take more than the field's 63 bytes as UTF-8.
+const QByteArray cutShortName = QString::fromUtf8("Bühne Süd 12x").toUtf8() + "\xe2\x82";
+const QByteArray latin1LongName = QByteArray("Lumi\xe8re ") + QByteArray(20, '\xe9') + QByteArray(20, 'x');
+
+QString hexOf(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
+
+} // namespace
+
+void TestFixtureRoundTripRig::heldNamesGoBackByteForByte_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("universe applied") << "universe";
+    QTest::newRow("name opened and confirmed as it is") << "name";
+    QTest::newRow("identify") << "identify";
+    QTest::newRow("reset of the network settings") << "reset";
+}
+
+void TestFixtureRoundTripRig::heldNamesGoBackByteForByte()
+{
+    QFETCH(QString, road);
+    QVERIFY(rig.setState(fixtureIp, QJsonObject{{"shortNameHex", hexOf(cutShortName)},
+                                                 {"longNameHex", hexOf(latin1LongName)}}));
+    rediscover();
+    // Shown with whole characters: the cut one dropped, the other bytes as Latin-1.
+    QCOMPARE(text(t, fixtureRow, RdmColumn::ShortName), QString::fromUtf8("Bühne Süd 12x"));
+    QCOMPARE(text(t, fixtureRow, RdmColumn::Name), QString::fromLatin1(latin1LongName));
+    rig.clearJournal();
+    answerer->clear();
+
+    if (road == "universe") {
+        typeIntoCell(RdmColumn::Universe, QStringLiteral("7"));
+        clickApply();
+        QCOMPARE(rig.fixture(fixtureIp).value("portAddress").toInt(), 7);
+    } else if (road == "name") {
+        t->clearSelection();
+        doubleClick(t, fixtureRow, col(RdmColumn::Name));
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = t->viewport()->findChild<QLineEdit*>()) != nullptr);
+        QCOMPARE(editor->text(), QString::fromLatin1(latin1LongName));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!t->viewport()->findChild<QLineEdit*>());
+        clickApply();
+        QCOMPARE(text(t, fixtureRow, RdmColumn::Name), QString::fromLatin1(latin1LongName));
+    } else if (road == "identify") {
+        t->clearSelection();
+        click(t, fixtureRow, col(RdmColumn::MacAddress));
+        QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+        QVERIFY(a.identifyEnabled());
+        settle();
+        QTRY_VERIFY(rig.fixture(fixtureIp).value("locate").toBool());
+    } else if (road == "reset") {
+        answerer->handleDialog([](QDialog* d) {
+            d->findChild<QCheckBox*>("resetCheckBox")->setChecked(true);
+            QPushButton* ok = d->findChild<QPushButton*>("okButton");
+            QTimer::singleShot(0, ok, [ok] { ok->click(); });
+        });
+        answerer->answer(QMessageBox::Ok);
+        doubleClick(t, fixtureRow, col(RdmColumn::Ip));
+        QTRY_COMPARE(answerer->seen().size(), 2);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
+        settle();
+    }
+
+    const QList<QJsonObject> addresses = journalEntries(rig.journal(), "in", "ArtAddress");
+    QVERIFY(!addresses.isEmpty());
+    for (const QJsonObject& e : addresses) {
+        // Each name field carries the bytes the fixture holds, or nothing (no change).
+        const QByteArray b = QByteArray::fromHex(e.value("hex").toString().toLatin1());
+        const QByteArray shortField = b.mid(14, 18);
+        const QByteArray longField = b.mid(32, 64);
+        if (shortField != QByteArray(18, '\0'))
+            QCOMPARE(shortField.toHex(' '), cutShortName.leftJustified(18, '\0').toHex(' '));
+        if (longField != QByteArray(64, '\0'))
+            QCOMPARE(longField.toHex(' '), latin1LongName.leftJustified(64, '\0').toHex(' '));
+    }
+    const QJsonObject f = rig.fixture(fixtureIp);
+    QCOMPARE(f.value("shortNameHex").toString(), hexOf(cutShortName));
+    QCOMPARE(f.value("longNameHex").toString(), hexOf(latin1LongName));
 }
 
 CORVANE_TEST_MAIN(TestFixtureRoundTripRig)

@@ -119,7 +119,7 @@ void TestRowRecords::copyApplied_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("changedFields");
 
-    const QStringList artAddress{"longName", "shortName", "universe"};
+    const QStringList artAddress{"longName", "shortName", "longNameBytes", "shortNameBytes", "universe"};
     QTest::newRow("name") << int(Change::Name) << "" << artAddress;
     QTest::newRow("universe") << int(Change::Universe) << "" << artAddress;
     QTest::newRow("protocol") << int(Change::Protocol) << "sACN" << (artAddress + QStringList{"protocol"});
@@ -142,6 +142,8 @@ void TestRowRecords::copyApplied()
     DeviceInfo record = cachedBefore;
     record.longName = "New long";
     record.shortName = "New short";
+    record.longNameBytes = "New long";
+    record.shortNameBytes = "New short";
     record.universe = 291;
     record.protocol = "sACN";
     record.mergeMode = "LTP";
@@ -159,6 +161,8 @@ void TestRowRecords::copyApplied()
     QStringList changed;
     if (cached.longName != cachedBefore.longName) changed << "longName";
     if (cached.shortName != cachedBefore.shortName) changed << "shortName";
+    if (cached.longNameBytes != cachedBefore.longNameBytes) changed << "longNameBytes";
+    if (cached.shortNameBytes != cachedBefore.shortNameBytes) changed << "shortNameBytes";
     if (cached.universe != cachedBefore.universe) changed << "universe";
     if (cached.protocol != cachedBefore.protocol) changed << "protocol";
     if (cached.mergeMode != cachedBefore.mergeMode) changed << "mergeMode";
