@@ -1,5 +1,6 @@
 #include "edit-propagation.h"
 
+#include "device-rows.h"
 #include "rdm-columns.h"
 #include "table-reset.h"
 
@@ -31,10 +32,14 @@ QList<int> copyTargets(const QList<int>& selectedRows, int sourceRow, const std:
 void copyIntoRecord(DeviceInfo& record, int column, const QString& text)
 {
     if (column == col(RdmColumn::Name)) {
+        // The editor pads a name with blanks to the field's length; every
+        // ArtAddress carries the record's names, so the blanks would reach
+        // the fixture.
+        const QString name = devicerows::withoutTrailingSpace(text);
         if (record.longName.isEmpty())
-            record.shortName = text;
+            record.shortName = name;
         else
-            record.longName = text;
+            record.longName = name;
     } else if (column == col(RdmColumn::Universe)) {
         bool ok = false;
         const ushort universe = text.toUShort(&ok, 10);

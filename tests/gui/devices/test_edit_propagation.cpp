@@ -111,6 +111,11 @@ void TestEditPropagation::copyIntoRecord_data()
     QTest::newRow("name into long name") << col(RdmColumn::Name) << "Wash" << "Spot 1" << "Wash" << "S1" << 5 << 33;
     QTest::newRow("name into short name when long is empty")
         << col(RdmColumn::Name) << "Wash" << "" << "" << "Wash" << 5 << 33;
+    // As the name editor commits it: padded with blanks to 63 characters.
+    const QString padded = QStringLiteral("Wash 2").leftJustified(63, QLatin1Char(' '));
+    QTest::newRow("padded name into long name") << col(RdmColumn::Name) << padded << "Spot 1" << "Wash 2" << "S1" << 5
+                                                << 33;
+    QTest::newRow("padded name into short name") << col(RdmColumn::Name) << padded << "" << "" << "Wash 2" << 5 << 33;
     QTest::newRow("universe") << col(RdmColumn::Universe) << "12" << "L" << "L" << "S1" << 12 << 33;
     QTest::newRow("universe 65535") << col(RdmColumn::Universe) << "65535" << "L" << "L" << "S1" << 65535 << 33;
     QTest::newRow("universe above 65535") << col(RdmColumn::Universe) << "65536" << "L" << "L" << "S1" << 0 << 33;
