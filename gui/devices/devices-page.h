@@ -85,6 +85,8 @@ public:
 signals:
     // Reorder mode began or ended.
     void reorderModeChanged(bool on);
+    // The first of the running Apply walks began, or the last one ended.
+    void applyWalkRunningChanged(bool running);
     // The table's selection changed (identify follows it).
     void selectionChanged();
     // Apply changed what the fixtures of the shown list hold: the list as it

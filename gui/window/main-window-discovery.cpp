@@ -28,6 +28,10 @@ void MainWindow::toggleRdmDiscovery()
         qDebug() << "No RDM discovery while the update utility runs.";
         return;
     }
+    if (lockState.applyWalk) {
+        qDebug() << "No RDM discovery while Apply visits the rows.";
+        return;
+    }
     if (!rdmEnabled)
         toggleRdmArtPoll();
     devicesPage->clearTable(true);
@@ -50,8 +54,8 @@ void MainWindow::stopRunningDiscovery(bool discardResult)
     discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
     discoveryRunning = false;
     // A partial result is kept in the cache but not shown. Another entry's
-    // list, shown since, stays.
-    if (nicComboBox->currentText() == discoveryNicText)
+    // list, shown since, stays, and so does a list that Apply is visiting.
+    if (nicComboBox->currentText() == discoveryNicText && !lockState.applyWalk)
         devicesPage->clearTable(true);
 }
 
@@ -72,7 +76,16 @@ void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
     devicesPage->noteAnsweringFixtures(filtered);
     if (entry != nicComboBox->currentText())
         return;
+    if (lockState.applyWalk) {
+        // Refilling now would drop the rest of the walk.
+        resultAfterWalk = filtered;
+        return;
+    }
+    showResult(entry, filtered);
+}
 
+void MainWindow::showResult(const QString& entry, const QList<DeviceInfo>& filtered)
+{
     warnIfInterfered(filtered);
     // The box's event loop may have let the entry change meanwhile.
     if (entry == nicComboBox->currentText())

@@ -35,6 +35,17 @@ void MainWindow::onReorderModeChanged(bool on)
     applyLocks();
 }
 
+void MainWindow::onApplyWalkRunningChanged(bool running)
+{
+    lockState.applyWalk = running;
+    applyLocks();
+    if (running || !resultAfterWalk)
+        return;
+    const QList<DeviceInfo> held = *resultAfterWalk;
+    resultAfterWalk.reset();
+    showResult(nicComboBox->currentText(), held);
+}
+
 void MainWindow::applyLock(QWidget* control)
 {
     lockState.rdmOn = rdmEnabled;

@@ -100,6 +100,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     buildRdmShellButtons();
     devicesPage = new DevicesPage({rdmToggleButton, identifyButton, discoverRdmButton}, settings);
     connect(devicesPage, &DevicesPage::reorderModeChanged, this, &MainWindow::onReorderModeChanged);
+    connect(devicesPage, &DevicesPage::applyWalkRunningChanged, this, &MainWindow::onApplyWalkRunningChanged);
     connect(devicesPage, &DevicesPage::shownRecordsChanged, this, &MainWindow::onShownRecordsChanged);
     pageStack->addWidget(devicesPage);
     mainLayout->addWidget(pageStack);
