@@ -58,7 +58,7 @@ void FirmwarePage::runDiscovery()
     if (!prepareUtilityRun())
         return;
     const QString path = firmwarePathEdit->text();
-    const QString source = sourceInterface;
+    const QString source = sourceInterface ? sourceInterface() : QString();
 
     setUtilityRunning(true);
     discoverFixturesButton->setText(QStringLiteral("Discovery in Progress..."));
@@ -132,7 +132,7 @@ void FirmwarePage::runUpdate()
         return;
     // Everything the run needs is taken now; the rows are found again by address.
     const QString path = firmwarePathEdit->text();
-    const QString source = sourceInterface;
+    const QString source = sourceInterface ? sourceInterface() : QString();
     uploadTargetTag = firmwareTargetTag;
     QStringList addresses;
     {

@@ -41,6 +41,24 @@ void MainWindow::toggleRdmDiscovery()
     discoveryClock.start();
     rdmDiscovery->setNicIpAddress(discoveryNicText);
     rdmDiscovery->startDiscoveryProcess();
+    endDiscoveryWithoutSocket();
+}
+
+bool MainWindow::endDiscoveryWithoutSocket()
+{
+    if (rdmDiscovery->isSocketBound())
+        return false;
+    // Nothing can answer on a socket that is not there: an empty list now
+    // would pass for a network without fixtures.
+    const QString address = discoveryNicText;
+    stopRunningDiscovery(true);
+    QMessageBox::warning(this, QStringLiteral("Error"),
+                         QStringLiteral("Discovery could not use the address %1: it may no longer belong to this "
+                                        "computer. Click \"Refresh\" to read the interfaces again, then pick the "
+                                        "one that faces the fixtures.")
+                             .arg(address),
+                         QMessageBox::Ok);
+    return true;
 }
 
 void MainWindow::stopRunningDiscovery(bool discardResult)

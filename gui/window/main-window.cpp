@@ -93,8 +93,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     pageStack = named(new QStackedWidget(this), "pageStack");
     firmwarePage = new FirmwarePage;
-    firmwarePage->setSourceInterface(nicComboBox->currentText());
-    connect(nicComboBox, &QComboBox::currentTextChanged, firmwarePage, &FirmwarePage::setSourceInterface);
+    // Read when a run starts: Refresh refills the list without its signals.
+    firmwarePage->setSourceInterface([this] { return nicComboBox->currentText(); });
     connect(firmwarePage, &FirmwarePage::utilityRunStarting, this, &MainWindow::onUtilityRunStarting);
     connect(firmwarePage, &FirmwarePage::utilityRunningChanged, this, &MainWindow::setUtilityRunning);
     buildRdmShellButtons();
