@@ -44,10 +44,10 @@ void MainWindow::toggleRdmDiscovery()
     endDiscoveryWithoutSocket();
 }
 
-bool MainWindow::endDiscoveryWithoutSocket()
+void MainWindow::endDiscoveryWithoutSocket()
 {
     if (rdmDiscovery->isSocketBound())
-        return false;
+        return;
     // Nothing can answer on a socket that is not there: an empty list now
     // would pass for a network without fixtures.
     const QString address = discoveryNicText;
@@ -58,7 +58,6 @@ bool MainWindow::endDiscoveryWithoutSocket()
                                         "one that faces the fixtures.")
                              .arg(address),
                          QMessageBox::Ok);
-    return true;
 }
 
 void MainWindow::stopRunningDiscovery(bool discardResult)
@@ -90,20 +89,18 @@ void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
     // Filed under the entry the discovery ran on, even when another is current now.
     const QString entry = discoveryNicText;
     const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
-    devicesByNic.insert(entry, filtered);
     devicesPage->noteAnsweringFixtures(filtered);
-    if (entry != nicComboBox->currentText())
-        return;
-    if (lockState.applyWalk) {
-        // Refilling now would drop the rest of the walk.
-        resultAfterWalk = filtered;
+    if (entry == nicComboBox->currentText() && lockState.applyWalk) {
+        // Refilling now would drop the rest of the walk, and the list was read
+        // before the walk's changes reached the fixtures: the table and the
+        // list it keeps in step stay.
+        qDebug() << "Discovery result not shown: Apply is visiting the rows.";
         return;
     }
-    showResult(entry, filtered);
-}
+    devicesByNic.insert(entry, filtered);
+    if (entry != nicComboBox->currentText())
+        return;
 
-void MainWindow::showResult(const QString& entry, const QList<DeviceInfo>& filtered)
-{
     warnIfInterfered(filtered);
     // The box's event loop may have let the entry change meanwhile.
     if (entry == nicComboBox->currentText())

@@ -39,11 +39,6 @@ void MainWindow::onApplyWalkRunningChanged(bool running)
 {
     lockState.applyWalk = running;
     applyLocks();
-    if (running || !resultAfterWalk)
-        return;
-    const QList<DeviceInfo> held = *resultAfterWalk;
-    resultAfterWalk.reset();
-    showResult(nicComboBox->currentText(), held);
 }
 
 void MainWindow::applyLock(QWidget* control)

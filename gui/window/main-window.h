@@ -7,8 +7,6 @@
 #include <QMetaObject>
 #include <QString>
 
-#include <optional>
-
 #include "control-locks.h"
 #include "device-info.h"
 
@@ -92,8 +90,7 @@ private slots:
     // Reorder mode began or ended on the devices page.
     void onReorderModeChanged(bool on);
     // The devices page's first Apply walk began, or its last one ended. While
-    // one runs nothing may empty or refill the table under it; a result held
-    // back meanwhile is shown at the end.
+    // one runs nothing may empty or refill the table under it.
     void onApplyWalkRunningChanged(bool running);
 
 private:
@@ -135,14 +132,10 @@ private:
     // The "Network Interference" box, for a result with fixtures that ends
     // within 500 ms of a discovery start the user did not stop.
     void warnIfInterfered(const QList<DeviceInfo>& shown);
-    // A result for the entry shown: warned about, then shown while that entry
-    // is still current.
-    void showResult(const QString& entry, const QList<DeviceInfo>& filtered);
     // After the discovery's start: when its socket could not be bound to the
     // entry's address (the address has left the machine), the discovery ends
     // at once, nothing is filed for the entry, and a box says what to do.
-    // True when it did so.
-    bool endDiscoveryWithoutSocket();
+    void endDiscoveryWithoutSocket();
 
     QPushButton* discoverRdmButton = nullptr;
     bool stopRequested = false;     // the last discovery toggle stopped a running discovery
@@ -155,9 +148,6 @@ private:
     // Set by a stop whose partial result must be neither shown nor cached
     // (RDM traffic switched off during a discovery); the result handler clears it.
     bool discardDiscoveryResult = false;
-    // A result for the entry shown that came while an Apply walk ran: shown
-    // when the last walk ends.
-    std::optional<QList<DeviceInfo>> resultAfterWalk;
 
     // ---- Identify (main-window-identify.cpp) ----
 private slots:

@@ -43,8 +43,16 @@ private slots:
 
     void tableWaitsForTheWalk_data();
     void tableWaitsForTheWalk();
+    void discoveryEndingDuringTheWalk_data();
+    void discoveryEndingDuringTheWalk();
 
 private:
+    // Every fixture selected, the universe typed into one of them, "Apply
+    // Changes" clicked, and a few rows visited. The rows, in table order.
+    void startWalk(QList<int>& fixtureRows);
+    // The walk has ended; every fixture holds the universe and the table shows it sent.
+    void walkHasReachedEveryFixture(const QList<int>& fixtureRows);
+
     QList<QWidget*> refillingControls() const
     {
         return {a.discoverRdmButton(), a.nics(), a.refreshButton()};
@@ -75,12 +83,9 @@ void TestWalkLocksRig::tableWaitsForTheWalk_data()
     QTest::newRow("Refresh") << "refresh";
 }
 
-void TestWalkLocksRig::tableWaitsForTheWalk()
+void TestWalkLocksRig::startWalk(QList<int>& fixtureRows)
 {
-    QFETCH(QString, attempt);
-
-    // Every fixture selected, and the universe typed into one of them.
-    QList<int> fixtureRows;
+    fixtureRows.clear();
     for (int i = 0; i < FixtureCount; ++i)
         fixtureRows << windowrig::rowOfIp(t, fixtureIp(i));
     std::sort(fixtureRows.begin(), fixtureRows.end());
@@ -89,11 +94,33 @@ void TestWalkLocksRig::tableWaitsForTheWalk()
     gestures::typeIntoCell(t, fixtureRows.first(), RdmColumn::Universe, Universe);
     for (int r : fixtureRows)
         QCOMPARE(text(t, r, RdmColumn::Universe), Universe);
-    const QString entry = a.nics()->currentText();
-    QCOMPARE(a.nics()->count(), 2); // the rig's address and the loopback
-
     gestures::clickButton(dp.apply());
     QTRY_VERIFY(stepsSoFar() >= 6);
+}
+
+void TestWalkLocksRig::walkHasReachedEveryFixture(const QList<int>& fixtureRows)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) == 1, 20000);
+    settle();
+    for (int i = 0; i < FixtureCount; ++i)
+        QVERIFY2(rig.fixture(fixtureIp(i)).value("portAddress").toInt() == Universe.toInt(), qPrintable(fixtureIp(i)));
+    QCOMPARE(windowrig::deviceRows(t), FixtureCount);
+    for (int r : fixtureRows) {
+        QCOMPARE(text(t, r, RdmColumn::Universe), Universe);
+        QCOMPARE(cellMark(t, r, RdmColumn::Universe), QStringLiteral("applied"));
+    }
+}
+
+void TestWalkLocksRig::tableWaitsForTheWalk()
+{
+    QFETCH(QString, attempt);
+
+    const QString entry = a.nics()->currentText();
+    QCOMPARE(a.nics()->count(), 2); // the rig's address and the loopback
+    QList<int> fixtureRows;
+    startWalk(fixtureRows);
+    if (QTest::currentTestFailed())
+        return;
     QStringList enabledDuringWalk;
     for (QWidget* control : refillingControls())
         if (control->isEnabled())
@@ -114,18 +141,10 @@ void TestWalkLocksRig::tableWaitsForTheWalk()
     }
     // Tried while the walk still ran.
     QCOMPARE(LogLines::count(allRowsProcessed), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines::count(allRowsProcessed) == 1, 20000);
-    settle();
-
-    // Every fixture holds its change, and the table shows it sent.
-    for (int i = 0; i < FixtureCount; ++i)
-        QVERIFY2(rig.fixture(fixtureIp(i)).value("portAddress").toInt() == Universe.toInt(), qPrintable(fixtureIp(i)));
+    walkHasReachedEveryFixture(fixtureRows);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(a.nics()->currentText(), entry);
-    QCOMPARE(windowrig::deviceRows(t), FixtureCount);
-    for (int r : fixtureRows) {
-        QCOMPARE(text(t, r, RdmColumn::Universe), Universe);
-        QCOMPARE(cellMark(t, r, RdmColumn::Universe), QStringLiteral("applied"));
-    }
     QVERIFY(!a.discoveryRunning());
     QVERIFY(answerer->seen().isEmpty());
     // The controls waited for the walk.
@@ -134,6 +153,51 @@ void TestWalkLocksRig::tableWaitsForTheWalk()
     for (QWidget* control : refillingControls())
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     QVERIFY(dp.reorderButton()->isEnabled());
+}
+
+void TestWalkLocksRig::discoveryEndingDuringTheWalk_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("its result arrives") << "result";
+    QTest::newRow("RDM switched off") << "rdm off";
+}
+
+// A discovery on the entry shown was already running when the walk began (the
+// entry's cached list is what the walk visits). Its end neither empties nor
+// refills the table under the walk, and a list read before the walk's changes
+// is not taken for what the fixtures hold.
+void TestWalkLocksRig::discoveryEndingDuringTheWalk()
+{
+    QFETCH(QString, end);
+
+    const QString entry = a.nics()->currentText();
+    QList<DeviceInfo> result = a.cache().value(entry);
+    QCOMPARE(result.size(), FixtureCount);
+    const QString name = result[0].longName;
+    result[0].longName = QStringLiteral("Found again");
+    QList<int> fixtureRows;
+    startWalk(fixtureRows);
+    if (QTest::currentTestFailed())
+        return;
+
+    a.discoveryStarted(entry);
+    if (end == QLatin1String("result")) {
+        a.discoveryEnds(result);
+    } else {
+        gestures::clickButton(a.rdmToggleButton());
+        QCOMPARE(a.rdmToggleButton()->text(), QStringLiteral("RDM: OFF"));
+    }
+    QVERIFY(!a.discoveryRunning());
+    QCOMPARE(LogLines::count(allRowsProcessed), 0);
+    walkHasReachedEveryFixture(fixtureRows);
+    if (QTest::currentTestFailed())
+        return;
+
+    const int first = windowrig::rowOfIp(t, result[0].ipAddress);
+    QCOMPARE(text(t, first, RdmColumn::Name).trimmed(), name);
+    for (const DeviceInfo& cached : a.cache().value(entry))
+        QVERIFY2(cached.longName != result[0].longName, qPrintable(cached.ipAddress));
+    QVERIFY(answerer->seen().isEmpty());
 }
 
 CORVANE_TEST_MAIN(TestWalkLocksRig)
