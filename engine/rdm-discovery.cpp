@@ -64,8 +64,9 @@ void RdmDiscovery::openSocket()
     udpSocket = new QUdpSocket(this);
     qDebug() << "udpSocket created:" << udpSocket.data();
     qDebug() << "Binding to local IP address: IPv4" << nicIpAddress;
-    if (udpSocket->bind(QHostAddress(nicIpAddress), artnet::ArtNetPort,
-                        QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    socketBoundToAddress = udpSocket->bind(QHostAddress(nicIpAddress), artnet::ArtNetPort,
+                                           QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (socketBoundToAddress) {
         const int error = platform::setSocketBroadcast(udpSocket->socketDescriptor());
         if (error != 0)
             qDebug() << QStringLiteral("Failed to set broadcast option on %1. Error:")
@@ -176,6 +177,15 @@ bool RdmDiscovery::isListeningForLimitedBroadcasts() const
 }
 
 bool RdmDiscovery::socketReady() const { return transport ? transportOpen : !udpSocket.isNull(); }
+
+bool RdmDiscovery::isSocketBound() const
+{
+    if (transport)
+        return transportOpen;
+    // Not the socket's state: a datagram written after a failed bind binds it
+    // to any address on the fly.
+    return udpSocket && socketBoundToAddress;
+}
 
 bool RdmDiscovery::write(const QByteArray& datagram, const QString& ip, QString* error)
 {

@@ -39,6 +39,9 @@ public:
     void closeSocket();
     void startDiscoveryProcess();
     void stopDiscovery();
+    // Whether the socket is open and bound to the address (false when the
+    // last bind failed, for instance when the address has left the machine).
+    bool isSocketBound() const;
 
     QString interfaceName;
 
@@ -113,6 +116,7 @@ private:
     void blankUnfinishedRecords();
 
     QPointer<QUdpSocket> udpSocket;
+    bool socketBoundToAddress = false; // the last openSocket's bind succeeded
     QPointer<QUdpSocket> broadcastListener;
     QPointer<QUdpSocket> limitedBroadcastListener;
     SocketRole broadcastRole;

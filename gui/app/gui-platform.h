@@ -9,9 +9,14 @@ class QFile;
 
 namespace guiplatform {
 
-// Opens `file` on `path` for appending text, creating the file when absent,
-// without following a symbolic link in the path's last component. False when
-// it could not be opened; nothing is left open then.
-bool openAppendNoFollow(const QString& path, QFile& file);
+// Opens `file` on `path` for appending text, creating the file when absent.
+// Only a regular file is taken: a symbolic link in the path's last component
+// is not followed, and anything else (a FIFO, a device) is refused without
+// waiting for it. False when it could not be opened, with the reason in
+// `why` when given; nothing is left open then.
+bool openAppendNoFollow(const QString& path, QFile& file, QString* why = nullptr);
+
+// Whether `path` names a regular file itself (not through a symbolic link).
+bool isRegularFile(const QString& path);
 
 } // namespace guiplatform

@@ -7,6 +7,7 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,16 +29,32 @@ QString logLevelText(QtMsgType type, const QString& msg)
     return QString();
 }
 
+namespace {
+// The log's refusal is said once a run; the handler may be called on any thread.
+std::atomic<bool> logRefusalSaid{false};
+} // namespace
+
+QString operationsLogRefusal(const QString& reason)
+{
+    return QStringLiteral("%1 cannot be written (%2); messages go to standard error only.")
+        .arg(QString::fromLatin1(kOperationsLogName), reason);
+}
+
 void RDMMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
     const QString text = logLevelText(type, msg);
 
     // Opened per message so that every line is on disk when the handler returns.
-    // A link planted under the log's name is not followed.
+    // A link planted under the log's name is not followed, and nothing but a
+    // regular file is written (a FIFO would hold the program until read).
     QFile file;
-    if (guiplatform::openAppendNoFollow(QString::fromLatin1(kOperationsLogName), file)) {
+    QString why;
+    if (guiplatform::openAppendNoFollow(QString::fromLatin1(kOperationsLogName), file, &why)) {
         QTextStream out(&file);
         out << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ' ' << text << '\n';
+    } else if (!logRefusalSaid.exchange(true)) {
+        const QByteArray refusal = operationsLogRefusal(why).toLocal8Bit();
+        std::fprintf(stderr, "%s\n", refusal.constData());
     }
 
     const QByteArray local = text.toLocal8Bit();
@@ -56,7 +73,9 @@ bool shouldOpenLogAtExit(bool debugMode, int debugModeCounter)
 bool openOperationsLog()
 {
     const QFileInfo info(QDir::current().absoluteFilePath(QString::fromLatin1(kOperationsLogName)));
-    if (!info.exists())
+    // Only the log itself: not what a link points at, nor a FIFO that would
+    // hold the application opening it.
+    if (!guiplatform::isRegularFile(info.absoluteFilePath()))
         return false;
     appseams::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
     return true;

@@ -10,6 +10,9 @@ inline const char* const kOperationsLogName = "operations.log";
 // with its time, and writes it without the time to standard error.
 void RDMMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg);
 
+// The line said once on standard error when the log cannot be written.
+QString operationsLogRefusal(const QString& reason);
+
 // "Debug: %1" and its siblings, with the message put in unexpanded.
 QString logLevelText(QtMsgType type, const QString& msg);
 
@@ -18,5 +21,5 @@ QString logLevelText(QtMsgType type, const QString& msg);
 bool shouldOpenLogAtExit(bool debugMode, int debugModeCounter);
 
 // Opens the log with the desktop's application, by its absolute path, and only
-// when it exists. Returns whether anything was asked to open it.
+// when it exists as a regular file. Returns whether anything was asked to open it.
 bool openOperationsLog();

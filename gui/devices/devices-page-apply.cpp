@@ -61,7 +61,8 @@ void DevicesPage::onTablePatchButtonClicked()
 
     // The first row goes out before the click returns.
     if (!rows.isEmpty()) {
-        ++applyWalksRunning;
+        if (applyWalksRunning++ == 0)
+            emit applyWalkRunningChanged(true);
         reorderButton->setEnabled(false);
         applyStep(rows, 0);
     }
@@ -75,8 +76,10 @@ void DevicesPage::applyStep(const QList<int>& rows, int position)
 {
     if (position >= rows.size()) {
         qDebug() << "All rows processed.";
-        if (--applyWalksRunning == 0)
+        if (--applyWalksRunning == 0) {
             reorderButton->setEnabled(deviceTable->rowCount() > 0);
+            emit applyWalkRunningChanged(false);
+        }
         return;
     }
     // Whatever row has this number now, with the records held now.

@@ -95,6 +95,8 @@ public:
 signals:
     // Reorder mode began or ended.
     void reorderModeChanged(bool on);
+    // The first of the running Apply walks began, or the last one ended.
+    void applyWalkRunningChanged(bool running);
     // The table's selection changed (identify follows it).
     void selectionChanged();
     // Apply handed a change to a fixture: `record` is its row's record

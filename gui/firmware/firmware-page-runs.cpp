@@ -58,7 +58,7 @@ void FirmwarePage::runDiscovery()
     if (!prepareUtilityRun())
         return;
     const QString path = firmwarePathEdit->text();
-    const QString source = sourceInterface;
+    const QString source = sourceInterface ? sourceInterface() : QString();
 
     setUtilityRunning(true);
     discoverFixturesButton->setText(QStringLiteral("Discovery in Progress..."));
@@ -72,25 +72,27 @@ void FirmwarePage::runDiscovery()
     const QStringList arguments = UtilityRunner::discoveryArguments(source, path);
     const bool started = runner.start(program, arguments);
     qDebug() << "Running process:" << program << arguments;
-    if (!started) {
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to start the command "),
-                             QMessageBox::Ok);
-    } else {
+    std::optional<QString> failure;
+    if (started) {
         runner.waitUntilFinished();
         for (const DetectedFixture& f : parser.finish())
             addDeviceToTable(f.name, f.ip, f.version);
         // A file the utility refused must not look like a network without fixtures.
         qDebug() << "Detection ended with exit code" << runner.exitCode();
-        const std::optional<QString> failure =
-            runner.hasFinished() ? detectionFailure(runner.exitStatus() == QProcess::NormalExit, runner.exitCode(),
-                                                    runner.errorOutput())
-                                 : std::nullopt;
-        if (failure)
-            plainmessage::warning(this, QStringLiteral("Error"), *failure);
+        if (runner.hasFinished())
+            failure = detectionFailure(runner.exitStatus() == QProcess::NormalExit, runner.exitCode(),
+                                       runner.errorOutput());
     }
 
+    // The child is gone: the run has ended before its box opens, so nothing
+    // stays held while the user reads it.
     discoverFixturesButton->setText(QStringLiteral("Discover Fixtures"));
     setUtilityRunning(false);
+    if (!started)
+        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to start the command "),
+                             QMessageBox::Ok);
+    else if (failure)
+        plainmessage::warning(this, QStringLiteral("Error"), *failure);
 }
 
 void FirmwarePage::parseDiscoveryOutput(DiscoveryOutputParser& parser, const QString& output)
@@ -132,7 +134,7 @@ void FirmwarePage::runUpdate()
         return;
     // Everything the run needs is taken now; the rows are found again by address.
     const QString path = firmwarePathEdit->text();
-    const QString source = sourceInterface;
+    const QString source = sourceInterface ? sourceInterface() : QString();
     uploadTargetTag = firmwareTargetTag;
     QStringList addresses;
     {

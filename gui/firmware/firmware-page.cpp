@@ -97,7 +97,10 @@ FirmwarePage::FirmwarePage(QWidget* parent) : QWidget(parent)
 
 void FirmwarePage::setFilePath(QString path) { firmwarePathEdit->setText(path); }
 
-void FirmwarePage::setSourceInterface(const QString& entry) { sourceInterface = entry; }
+void FirmwarePage::setSourceInterface(std::function<QString()> currentEntry)
+{
+    sourceInterface = std::move(currentEntry);
+}
 
 void FirmwarePage::applyLocks(const locks::State& state)
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "control-locks.h"
 #include "firmware-output.h"
 
@@ -29,8 +31,9 @@ public:
 
     // Puts a firmware file path into the path field (the field then reads its version).
     void setFilePath(QString path);
-    // The interface entry the utility sends from: the shell's current entry.
-    void setSourceInterface(const QString& entry);
+    // Where the utility sends from: asked at the start of every run, so that a
+    // run always uses the interface entry the shell's list shows then.
+    void setSourceInterface(std::function<QString()> currentEntry);
     // Applies the window's lock state to this page's controls, on top of
     // their own rules (a selection for Upload, rows for Select All).
     void applyLocks(const locks::State& state);
@@ -91,7 +94,7 @@ private:
     // A corvane-artnet child runs: it needs port 6454, so nothing re-opens the
     // engine's socket, and only the end of the run unlocks the controls again.
     bool firmwareChildRunning = false;
-    QString sourceInterface;
+    std::function<QString()> sourceInterface;
     bool uploadFailed = false;
     QMap<QString, int> blockCounts;     // block count per fixture IP
     QMap<QString, int> uploadProgress;  // "-" characters seen per fixture IP

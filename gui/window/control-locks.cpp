@@ -11,13 +11,14 @@ namespace {
 const QList<QPair<QString, Reasons>>& table()
 {
     static const QList<QPair<QString, Reasons>> rows = {
-        // The header row: the utility and the table's rows depend on the interface.
-        {QStringLiteral("nicComboBox"), UtilityRun | ReorderMode},
-        {QStringLiteral("refreshButton"), UtilityRun | ReorderMode},
+        // The header row: the utility and the table's rows depend on the
+        // interface; a pick or a refresh refills the table.
+        {QStringLiteral("nicComboBox"), UtilityRun | ReorderMode | ApplyWalk},
+        {QStringLiteral("refreshButton"), UtilityRun | ReorderMode | ApplyWalk},
         {QStringLiteral("firmwareTab"), ReorderMode},
         // The RDM tab.
         {QStringLiteral("rdmToggleButton"), UtilityRun | ReorderMode},
-        {QStringLiteral("discoverRdmButton"), UtilityRun | ReorderMode},
+        {QStringLiteral("discoverRdmButton"), UtilityRun | ReorderMode | ApplyWalk},
         {QStringLiteral("identifyButton"), UtilityRun | RdmOff},
         {QStringLiteral("resetButton"), ReorderMode},
         {QStringLiteral("applyButton"), ReorderMode},
@@ -53,6 +54,8 @@ Reasons activeReasons(const State& state)
         active |= ReorderMode;
     if (!state.rdmOn)
         active |= RdmOff;
+    if (state.applyWalk)
+        active |= ApplyWalk;
     return active;
 }
 

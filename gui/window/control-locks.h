@@ -15,6 +15,7 @@ enum Reason : unsigned {
     UtilityRun = 1u << 0,   // a corvane-artnet child holds port 6454
     ReorderMode = 1u << 1,  // rows are being moved: nothing may change them or what they show
     RdmOff = 1u << 2,       // RDM traffic is switched off
+    ApplyWalk = 1u << 3,    // Apply is still visiting rows: nothing may empty or refill the table
 };
 using Reasons = unsigned;
 
@@ -23,6 +24,7 @@ struct State {
     bool utilityRunning = false;
     bool reorderMode = false;
     bool rdmOn = true;
+    bool applyWalk = false;
 };
 
 // The reasons that hold the named control off (by object name), whether or

@@ -29,6 +29,10 @@ void MainWindow::toggleRdmDiscovery()
         qDebug() << "No RDM discovery while the update utility runs.";
         return;
     }
+    if (lockState.applyWalk) {
+        qDebug() << "No RDM discovery while Apply visits the rows.";
+        return;
+    }
     if (!rdmEnabled)
         toggleRdmArtPoll();
     devicesPage->clearTable(true);
@@ -39,6 +43,23 @@ void MainWindow::toggleRdmDiscovery()
     devicesPage->noteDiscoveryStarting(discoveryNicText);
     rdmDiscovery->setNicIpAddress(discoveryNicText);
     rdmDiscovery->startDiscoveryProcess();
+    endDiscoveryWithoutSocket();
+}
+
+void MainWindow::endDiscoveryWithoutSocket()
+{
+    if (rdmDiscovery->isSocketBound())
+        return;
+    // Nothing can answer on a socket that is not there: an empty list now
+    // would pass for a network without fixtures.
+    const QString address = discoveryNicText;
+    stopRunningDiscovery(true);
+    QMessageBox::warning(this, QStringLiteral("Error"),
+                         QStringLiteral("Discovery could not use the address %1: it may no longer belong to this "
+                                        "computer. Click \"Refresh\" to read the interfaces again, then pick the "
+                                        "one that faces the fixtures.")
+                             .arg(address),
+                         QMessageBox::Ok);
 }
 
 void MainWindow::stopRunningDiscovery(bool discardResult)
@@ -52,8 +73,8 @@ void MainWindow::stopRunningDiscovery(bool discardResult)
     discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
     discoveryRunning = false;
     // A partial result is kept in the cache but not shown. Another entry's
-    // list, shown since, stays.
-    if (nicComboBox->currentText() == discoveryNicText)
+    // list, shown since, stays, and so does a list that Apply is visiting.
+    if (nicComboBox->currentText() == discoveryNicText && !lockState.applyWalk)
         devicesPage->clearTable(true);
 }
 
@@ -70,6 +91,13 @@ void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
     // Filed under the entry the discovery ran on, even when another is current now.
     const QString entry = discoveryNicText;
     const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
+    if (entry == nicComboBox->currentText() && lockState.applyWalk) {
+        // Refilling now would drop the rest of the walk, and the list was read
+        // before the walk's changes reached the fixtures: the table and the
+        // list it keeps in step stay.
+        qDebug() << "Discovery result not shown: Apply is visiting the rows.";
+        return;
+    }
     devicesByNic.insert(entry, filtered);
     devicesPage->noteDiscoveryFiled(entry);
     if (entry != nicComboBox->currentText())

@@ -35,6 +35,12 @@ void MainWindow::onReorderModeChanged(bool on)
     applyLocks();
 }
 
+void MainWindow::onApplyWalkRunningChanged(bool running)
+{
+    lockState.applyWalk = running;
+    applyLocks();
+}
+
 void MainWindow::applyLock(QWidget* control)
 {
     lockState.rdmOn = rdmEnabled;

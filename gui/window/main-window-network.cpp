@@ -82,7 +82,10 @@ void MainWindow::toggleRdmArtPoll()
 void MainWindow::onTabBarClicked(int index)
 {
     if (pageStack->currentIndex() == 0 && index != 0) {
-        rdmWasEnabled = rdmEnabled;
+        // While the update utility runs, RDM is off for the run, not by the
+        // user's choice: the state from before the run is what comes back.
+        if (!lockState.utilityRunning)
+            rdmWasEnabled = rdmEnabled;
         pageStack->setCurrentIndex(index);
         return;
     }

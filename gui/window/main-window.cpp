@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -18,6 +20,7 @@
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
 #include "settings.h"
+#include "window-placement.h"
 #include "widget-setup.h"
 
 // Labels, texts and style sheets in this file are the window's own, word for word.
@@ -37,6 +40,14 @@ QPoint storedPoint(const QSettings& settings, const QString& key, QPoint fallbac
     return v.typeId() == QMetaType::QPoint ? v.toPoint() : fallback;
 }
 
+QList<QRect> availableScreenAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
@@ -52,9 +63,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     QSettings settings(settingsOrganisation(), settingsApplication());
     setMinimumSize(700, 480);
-    resize(850, 700);
-    resize(storedSize(settings, settingskeys::windowSize(), QSize(850, 700)));
-    move(storedPoint(settings, settingskeys::windowPos(), QPoint(100, 100)));
+    const placement::Geometry first = placement::firstStart();
+    resize(first.size);
+    placement::Geometry stored{storedPoint(settings, settingskeys::windowPos(), first.pos),
+                               storedSize(settings, settingskeys::windowSize(), first.size)};
+    // A place stored on another arrangement of screens may lie off every
+    // screen now, or be larger than any.
+    if (settings.contains(settingskeys::windowPos()) || settings.contains(settingskeys::windowSize()))
+        stored = placement::place(stored, availableScreenAreas(), minimumSize());
+    resize(stored.size);
+    move(stored.pos);
 
     rdmDiscovery = new RdmDiscovery(this);
     rdmIdentify = new RdmIdentify(this);
@@ -75,13 +93,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     pageStack = named(new QStackedWidget(this), "pageStack");
     firmwarePage = new FirmwarePage;
-    firmwarePage->setSourceInterface(nicComboBox->currentText());
-    connect(nicComboBox, &QComboBox::currentTextChanged, firmwarePage, &FirmwarePage::setSourceInterface);
+    // Read when a run starts: Refresh refills the list without its signals.
+    firmwarePage->setSourceInterface([this] { return nicComboBox->currentText(); });
     connect(firmwarePage, &FirmwarePage::utilityRunStarting, this, &MainWindow::onUtilityRunStarting);
     connect(firmwarePage, &FirmwarePage::utilityRunningChanged, this, &MainWindow::setUtilityRunning);
     buildRdmShellButtons();
     devicesPage = new DevicesPage({rdmToggleButton, identifyButton, discoverRdmButton}, settings);
     connect(devicesPage, &DevicesPage::reorderModeChanged, this, &MainWindow::onReorderModeChanged);
+    connect(devicesPage, &DevicesPage::applyWalkRunningChanged, this, &MainWindow::onApplyWalkRunningChanged);
     connect(devicesPage, &DevicesPage::changeApplied, this, &MainWindow::onChangeApplied);
     devicesPage->setIdentifyMayLocate([this] { return identifyEnabled || rdmIdentify->turnOffPending(); });
     pageStack->addWidget(devicesPage);

@@ -92,6 +92,9 @@ private:
 private slots:
     // Reorder mode began or ended on the devices page.
     void onReorderModeChanged(bool on);
+    // The devices page's first Apply walk began, or its last one ended. While
+    // one runs nothing may empty or refill the table under it.
+    void onApplyWalkRunningChanged(bool running);
 
 private:
     // The firmware tab is about to start a utility run: RDM traffic goes off,
@@ -132,6 +135,10 @@ private:
     // The "Network Interference" box, for a result with fixtures that ends
     // within 500 ms of a discovery start the user did not stop.
     void warnIfInterfered(const QList<DeviceInfo>& shown);
+    // After the discovery's start: when its socket could not be bound to the
+    // entry's address (the address has left the machine), the discovery ends
+    // at once, nothing is filed for the entry, and a box says what to do.
+    void endDiscoveryWithoutSocket();
 
     QPushButton* discoverRdmButton = nullptr;
     bool stopRequested = false;     // the last discovery toggle stopped a running discovery

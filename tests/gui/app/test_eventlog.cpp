@@ -25,15 +25,22 @@ void startChild(QProcess& child, const char* mode)
 }
 
 // Runs the child that writes one debug line and one warning; both reach its
-// standard error.
-void runPlainChild()
+// standard error, after `before` (where the refusal of a log that cannot be
+// written is said).
+void runPlainChild(const QString& before = QString())
 {
     QProcess child;
     startChild(child, "plain");
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(child.waitForFinished(30000), "the child did not end");
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()),
-             QStringLiteral("Debug: hello child\nWarning: careful\n"));
+             before + QStringLiteral("Debug: hello child\nWarning: careful\n"));
+}
+
+QString refusalLine(const char* reason)
+{
+    return QStringLiteral("operations.log cannot be written (%1); messages go to standard error only.\n")
+        .arg(QLatin1String(reason));
 }
 
 QStringList logLines()
@@ -63,6 +70,7 @@ private slots:
     void childWritesStandardError();
     void symlinkIsNotFollowed();
     void symlinkRefusedMessagesStillReachStandardError();
+    void fifoRefusedWithoutWaiting();
     void logAtExitDecision_data();
     void logAtExitDecision();
     void logOpenedByAbsolutePathOnlyWhenPresent();
@@ -175,9 +183,33 @@ void TestEventLog::symlinkRefusedMessagesStillReachStandardError()
     // A link to a file that does not exist yet: following it would create the file.
     const QString target = QDir::current().absoluteFilePath(QStringLiteral("planted.txt"));
     QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
-    runPlainChild();
+    runPlainChild(refusalLine("a symbolic link"));
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(QFileInfo(QStringLiteral("operations.log")).isSymLink());
+    QFile::remove(QStringLiteral("operations.log"));
+}
+
+// A FIFO under the log's name, with nobody reading it: the child neither
+// waits for a reader nor writes into it, and says so once.
+void TestEventLog::fifoRefusedWithoutWaiting()
+{
+    QProcess mkfifo;
+    mkfifo.start(QStringLiteral("mkfifo"), {QStringLiteral("operations.log")});
+    QVERIFY(mkfifo.waitForFinished(10000));
+    QCOMPARE(mkfifo.exitCode(), 0);
+    runPlainChild(refusalLine("not a regular file"));
+    const QFileInfo log(QStringLiteral("operations.log"));
+    QVERIFY(log.exists() && !log.isFile() && !log.isSymLink());
+
+    // Nor is it opened at the end of the run.
+    QList<QUrl> opened;
+    appseams::setOpenUrl([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    QVERIFY(!openOperationsLog());
+    QVERIFY(opened.isEmpty());
+    appseams::setOpenUrl({});
     QFile::remove(QStringLiteral("operations.log"));
 }
 

@@ -61,6 +61,29 @@ void lookAround()
     }
     qDebug() << "said during the run";
 
+    // Asked to, the run goes on until its first discovery has ended.
+    if (!qEnvironmentVariableIsEmpty("CORVANE_MAIN_DISCOVER")) {
+        auto* poll = new QTimer(qApp);
+        auto* started = new bool(false);
+        QObject::connect(poll, &QTimer::timeout, qApp, [poll, started] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* button = w->findChild<QPushButton*>(QStringLiteral("discoverRdmButton"));
+                if (!button)
+                    continue;
+                if (button->text().startsWith(QStringLiteral("Stop Discovery")))
+                    *started = true;
+                else if (*started) {
+                    poll->stop();
+                    delete started;
+                    printLine(QStringLiteral("discovered=1"));
+                    QCoreApplication::quit();
+                }
+            }
+        });
+        poll->start(5);
+        return;
+    }
+
     // With an answer to give, the user switches logging mode instead of closing.
     const QByteArray answer = qgetenv("CORVANE_MAIN_SWITCH");
     if (!answer.isEmpty()) {
@@ -98,6 +121,7 @@ private slots:
     void init();
     void runs_data();
     void runs();
+    void logThatIsAFifo();
 };
 
 void TestStartupMain::init()
@@ -195,6 +219,47 @@ void TestStartupMain::runs()
         QCOMPARE(QSettings(settingsOrganisation(), settingsApplication()).value(QStringLiteral("DebugMode")).toBool(),
                  !logging);
     }
+}
+
+// Logging mode with a FIFO named operations.log and nobody reading it: the
+// window opens and discovers, the log is neither written nor opened, and the
+// refusal is said once on standard error.
+void TestStartupMain::logThatIsAFifo()
+{
+    QSettings(settingsOrganisation(), settingsApplication()).setValue(QStringLiteral("DebugMode"), true);
+    QProcess mkfifo;
+    mkfifo.start(QStringLiteral("mkfifo"), {QStringLiteral("operations.log")});
+    QVERIFY(mkfifo.waitForFinished(10000));
+    QCOMPARE(mkfifo.exitCode(), 0);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_MAIN_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("CORVANE_MAIN_DISCOVER"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), {});
+    const bool ended = child.waitForFinished(60000);
+    if (!ended)
+        child.kill();
+    QVERIFY2(ended, "the program did not get past the log");
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
+    const QStringList seen = printedLines(child);
+    QVERIFY2(seen.contains(QStringLiteral("handler=1")), qPrintable(seen.join('\n')));
+    QVERIFY2(seen.contains(QStringLiteral("shown=1")), qPrintable(seen.join('\n')));
+    QVERIFY2(seen.contains(QStringLiteral("discovered=1")), qPrintable(seen.join('\n')));
+    QVERIFY2(!seen.join('\n').contains(QStringLiteral("opened=")), qPrintable(seen.join('\n')));
+    QCOMPARE(seen.last(), QStringLiteral("returned=0"));
+
+    const QString refusal =
+        QStringLiteral("operations.log cannot be written (not a regular file); messages go to standard error only.\n");
+    QCOMPARE(errors.count(refusal), 1);
+    QVERIFY(errors.contains(QStringLiteral("Debug: Discovery Complete1:")));
+    QVERIFY(errors.contains(QStringLiteral("Debug: said during the run\n")));
+    const QFileInfo log(QStringLiteral("operations.log"));
+    QVERIFY(log.exists() && !log.isSymLink());
+    QFile::remove(QStringLiteral("operations.log"));
 }
 
 int main(int argc, char** argv)

@@ -3,15 +3,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include "../firmware-update/utility-rig.h"
+#include "main-window-access.h"
 #include "main-window.h"
 #include "modal-answerer.h"
 #include "settings.h"
@@ -21,6 +26,22 @@ namespace {
 // 2000 words of data: five blocks.
 constexpr int kWords = 2000;
 constexpr int kBlocks = 5;
+
+// Calls `atShow` when a message box appears, before anyone can answer it.
+class BoxWatch : public QObject {
+public:
+    explicit BoxWatch(std::function<void()> atShow) : m_atShow(std::move(atShow)) { qApp->installEventFilter(this); }
+    ~BoxWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched))
+            m_atShow();
+        return false;
+    }
+
+private:
+    std::function<void()> m_atShow;
+};
 } // namespace
 
 class TestFirmwareTabRig : public QObject {
@@ -32,6 +53,8 @@ private slots:
     void detectAndUpload();
     void lastBlockFails();
     void rdmTabBetweenDetectionAndUpload();
+    void rdmAsBeforeAfterARunWatchedFromTheRdmTab_data();
+    void rdmAsBeforeAfterARunWatchedFromTheRdmTab();
     void detectionWithABadFile_data();
     void detectionWithABadFile();
     void detectionWithoutFixtures_data();
@@ -50,6 +73,7 @@ private:
     }
     void detect();
     void uploadAll();
+    void clickTab(int index);
 
     RigClient m_rig;
     MainWindow* m_window = nullptr;
@@ -105,6 +129,12 @@ void TestFirmwareTabRig::detect()
 {
     button("discoverFixturesButton")->click();
     QVERIFY(button("discoverFixturesButton")->isEnabled());
+}
+
+void TestFirmwareTabRig::clickTab(int index)
+{
+    auto* tabs = m_window->findChild<QTabBar*>(QStringLiteral("tabBar"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
 }
 
 void TestFirmwareTabRig::uploadAll()
@@ -187,6 +217,63 @@ void TestFirmwareTabRig::rdmTabBetweenDetectionAndUpload()
     QVERIFY(m_answerer->seen().isEmpty());
 }
 
+void TestFirmwareTabRig::rdmAsBeforeAfterARunWatchedFromTheRdmTab_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::newRow("detection") << "detection";
+    QTest::newRow("upload") << "upload";
+}
+
+// RDM traffic was on when the firmware tab was opened. During the run the
+// user looks at the RDM tab and comes back; after the run the RDM tab brings
+// the traffic back as it was.
+void TestFirmwareTabRig::rdmAsBeforeAfterARunWatchedFromTheRdmTab()
+{
+    QFETCH(QString, run);
+    QPushButton* rdm = button("rdmToggleButton");
+    QCOMPARE(rdm->text(), QStringLiteral("RDM: ON"));
+    const bool upload = run == QLatin1String("upload");
+    if (upload) {
+        detect();
+        QCOMPARE(table()->rowCount(), 2);
+        button("selectAllFixturesButton")->click();
+    }
+    QPushButton* runButton = button(upload ? "uploadButton" : "discoverFixturesButton");
+    const QString busy = upload ? QStringLiteral("Upload in Progress...") : QStringLiteral("Discovery in Progress...");
+
+    // Two tab clicks while the run goes on, from the window's event loop.
+    int visits = 0;
+    QString rdmDuringRun;
+    QTimer during;
+    during.setInterval(20);
+    connect(&during, &QTimer::timeout, this, [&] {
+        if (runButton->text() != busy)
+            return;
+        if (visits == 0) {
+            clickTab(0);
+            rdmDuringRun = rdm->text();
+        } else if (visits == 1) {
+            clickTab(1);
+        } else {
+            return;
+        }
+        ++visits;
+    });
+    during.start();
+    QTest::mouseClick(runButton, Qt::LeftButton); // returns once the run has ended
+    during.stop();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_answerer->seen().isEmpty());
+    QCOMPARE(visits, 2);
+    QCOMPARE(rdmDuringRun, QStringLiteral("RDM: OFF")); // the utility had the port
+    QCOMPARE(m_window->findChild<QStackedWidget*>(QStringLiteral("pageStack"))->currentIndex(), 1);
+
+    clickTab(0);
+    QCOMPARE(rdm->text(), QStringLiteral("RDM: ON"));
+    QVERIFY(rdm->isEnabled());
+    QVERIFY(button("identifyButton")->isEnabled());
+}
+
 void TestFirmwareTabRig::detectionWithABadFile_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -210,10 +297,30 @@ void TestFirmwareTabRig::detectionWithABadFile()
     const QString path = QDir::current().filePath(QStringLiteral("bad.alf"));
     QVERIFY(writeFile(path, file));
     m_window->setFilePath(path);
+    // The window's own first discovery has come and gone (the box would
+    // otherwise let its start fire while it is open).
+    MainWindowTestAccess a(m_window);
+    QTRY_VERIFY(a.discoveryClock().isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 20000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    m_answerer->clear();
     m_rig.clearJournal();
     m_answerer->answer(QMessageBox::Ok);
+    // The box opens once the run has ended: nothing is held while it is open.
+    QStringList heldAtBox;
+    int boxes = 0;
+    BoxWatch watch([this, &heldAtBox, &boxes] {
+        ++boxes;
+        for (const char* name : {"discoverFixturesButton", "browseButton", "rdmToggleButton", "discoverRdmButton"})
+            if (!button(name)->isEnabled())
+                heldAtBox << QLatin1String(name);
+        if (button("discoverFixturesButton")->text() != QStringLiteral("Discover Fixtures"))
+            heldAtBox << QStringLiteral("the run's button text");
+    });
     QTest::mouseClick(button("discoverFixturesButton"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(boxes, 1);
+    QCOMPARE(heldAtBox, QStringList());
 
     QCOMPARE(table()->rowCount(), 0);
     QCOMPARE(m_answerer->seen().size(), 1);

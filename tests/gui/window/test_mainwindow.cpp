@@ -2,7 +2,9 @@
 // set-up, what closing stores and what the next window restores. The window's
 // engine sends on the network, so this runs inside a private namespace.
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -57,6 +59,8 @@ private slots:
     void nextWindowRestores();
     void unreadableSettingsGiveDefaults_data();
     void unreadableSettingsGiveDefaults();
+    void storedPlaceOffTheScreen_data();
+    void storedPlaceOffTheScreen();
     void progressReportSetsButtonText();
     void remainingCharactersLabel();
     void setFilePathReadsOnlyNewText();
@@ -382,6 +386,52 @@ void TestMainWindow::unreadableSettingsGiveDefaults()
     QCOMPARE(w.size(), size);
     QCOMPARE(w.pos(), pos);
     QCOMPARE(dp.table()->columnWidth(0), column0);
+}
+
+void TestMainWindow::storedPlaceOffTheScreen_data()
+{
+    QTest::addColumn<QVariant>("pos");  // invalid: absent
+    QTest::addColumn<QVariant>("size"); // invalid: absent
+    QTest::addColumn<QPoint>("expectedPos");
+    QTest::addColumn<QSize>("expectedSize");
+
+    const QSize defSize(850, 700);
+    QTest::newRow("far to the bottom right")
+        << QVariant(QPoint(50000, 50000)) << QVariant() << QPoint(100, 100) << defSize;
+    QTest::newRow("far to the top left")
+        << QVariant(QPoint(-3000, -3000)) << QVariant(QSize(900, 720)) << QPoint(100, 100) << defSize;
+    // Cut to the screen (this run's screen: 1920 x 1080).
+    QTest::newRow("largest size") << QVariant() << QVariant(QSize(2147483647, 2147483647)) << QPoint(0, 0)
+                                  << QSize(1920, 1080);
+    QTest::newRow("largest size, far off") << QVariant(QPoint(50000, 50000))
+                                           << QVariant(QSize(2147483647, 2147483647)) << QPoint(100, 100) << defSize;
+    QTest::newRow("over the right edge")
+        << QVariant(QPoint(1500, 200)) << QVariant(QSize(880, 690)) << QPoint(1040, 200) << QSize(880, 690);
+}
+
+// A stored place that does not fit the screen: the window lies on it.
+void TestMainWindow::storedPlaceOffTheScreen()
+{
+    QFETCH(QVariant, pos);
+    QFETCH(QVariant, size);
+    QFETCH(QPoint, expectedPos);
+    QFETCH(QSize, expectedSize);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(screen, QRect(0, 0, 1920, 1080));
+    if (pos.isValid())
+        store().setValue(settingskeys::windowPos(), pos);
+    if (size.isValid())
+        store().setValue(settingskeys::windowSize(), size);
+
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QCOMPARE(w.pos(), expectedPos);
+    QCOMPARE(w.size(), expectedSize);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The place as the settings keep it: the corner and the window's size.
+    QVERIFY(screen.contains(QRect(w.pos(), w.size())));
+    QVERIFY(settleFirstDiscovery(a));
 }
 
 void TestMainWindow::progressReportSetsButtonText()
