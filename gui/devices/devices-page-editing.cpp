@@ -16,6 +16,7 @@
 #include "change-marks.h"
 #include "device-rows.h"
 #include "edit-propagation.h"
+#include "row-snapshot.h"
 #include "network-config-dialog.h"
 #include "patch-packets.h"
 #include "plain-message.h"
@@ -146,17 +147,9 @@ void DevicesPage::propagateComboBoxChange(int column, const QString& text, int s
         if (personality)
             followPersonalityFootprint(target);
 
-        // Reorder mode rebuilds rows from its snapshot: keep it current.
-        if (rearrangeModeActive) {
-            QTableWidgetItem* uid = deviceTable->item(target, col(RdmColumn::Uid));
-            if (uid && savedRowState.contains(uid->text())) {
-                QMap<int, QVariant>& rowState = savedRowState[uid->text()];
-                QVariantMap cell = rowState.value(column).toMap();
-                cell.insert(QStringLiteral("currentIndex"), combo->currentIndex());
-                cell.insert(QStringLiteral("style"), combo->styleSheet());
-                rowState.insert(column, cell);
-            }
-        }
+        keepReorderSnapshot(target, column,
+                            {{rowsnapshot::keys::currentIndex(), combo->currentIndex()},
+                             {rowsnapshot::keys::style(), combo->styleSheet()}});
     }
 }
 
@@ -175,15 +168,16 @@ void DevicesPage::followPersonalityFootprint(int row)
         const QSignalBlocker blocker(deviceTable);
         footprint->setText(text);
     }
-    if (rearrangeModeActive) {
-        QTableWidgetItem* uid = deviceTable->item(row, col(RdmColumn::Uid));
-        if (uid && savedRowState.contains(uid->text())) {
-            QMap<int, QVariant>& rowState = savedRowState[uid->text()];
-            QVariantMap cell = rowState.value(col(RdmColumn::Footprint)).toMap();
-            cell.insert(QStringLiteral("text"), text);
-            rowState.insert(col(RdmColumn::Footprint), cell);
-        }
-    }
+    keepReorderSnapshot(row, col(RdmColumn::Footprint), {{rowsnapshot::keys::text(), text}});
+}
+
+void DevicesPage::keepReorderSnapshot(int row, int column, const QVariantMap& values)
+{
+    // Reorder mode rebuilds rows from its snapshot after every drop.
+    if (!rearrangeModeActive)
+        return;
+    if (const QTableWidgetItem* uid = deviceTable->item(row, col(RdmColumn::Uid)))
+        rowsnapshot::updateCell(savedRowState, uid->text(), column, values);
 }
 
 // ---- Selection ----

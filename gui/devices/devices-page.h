@@ -157,6 +157,9 @@ private:
     // Keeps the hidden Footprint cell on the personality the row shows now,
     // which automatic addressing counts with.
     void followPersonalityFootprint(int row);
+    // In reorder mode, a change made to a cell also goes into the snapshot
+    // that rows are rebuilt from.
+    void keepReorderSnapshot(int row, int column, const QVariantMap& values);
     // The address dialog and what it gives, 50 ms after the double-click.
     void runAddressDialog(int row);
     void giveAddresses(const addressing::Plan& plan, bool automatic);

@@ -203,6 +203,17 @@ bool hasPendingCell(const QTableWidget* table)
     return false;
 }
 
+void updateCell(TableSnapshot& snapshot, const QString& key, int column, const CellSnapshot& values)
+{
+    const auto row = snapshot.find(key);
+    if (row == snapshot.end())
+        return;
+    CellSnapshot cell = row->value(column).toMap();
+    for (auto v = values.cbegin(); v != values.cend(); ++v)
+        cell.insert(v.key(), v.value());
+    row->insert(column, cell);
+}
+
 QStringList rowUids(const QTableWidget* table)
 {
     QStringList uids;

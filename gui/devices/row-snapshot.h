@@ -93,6 +93,12 @@ void nameGroupHeadings(QTableWidget* table);
 // (applied and failed marks do not count).
 bool hasPendingCell(const QTableWidget* table);
 
+// Keeps the snapshot in step with a change made in the live table (a choice
+// copied from another row, the hidden footprint): each of `values` replaces
+// its key in the cell at `column` of the row keyed `key`. A key the snapshot
+// does not hold changes nothing.
+void updateCell(TableSnapshot& snapshot, const QString& key, int column, const CellSnapshot& values);
+
 // --- What follows the fixtures -------------------------------------------------
 
 // The UID text of each row, in table order; empty for a heading row or a row

@@ -155,6 +155,7 @@ private slots:
     void recordsOfDuplicateUids();
     void emptyUidMatchesNothing();
 
+    void updateCellKeepsTheOtherKeys();
     void baselineMovesWithItsRow();
     void baselineOfDuplicateKeys();
 };
@@ -605,6 +606,31 @@ void TestRowSnapshot::emptyUidMatchesNothing()
     const QMap<int, DeviceInfo> followed =
         recordsFollowingUids({{1, record("aaaa00000001", "2.0.0.1")}, {2, record(QString(), "2.0.0.2")}}, rowUids(&t));
     QCOMPARE(followed.keys(), (QList<int>{1}));
+}
+
+void TestRowSnapshot::updateCellKeepsTheOtherKeys()
+{
+    using namespace rowsnapshot;
+    TableSnapshot snapshot;
+    snapshot["a1"].insert(3, CellSnapshot{{keys::type(), types::combo()}, {keys::currentIndex(), 0},
+                                          {keys::items(), QStringList{"HTP", "LTP"}}});
+    const TableSnapshot before = snapshot;
+
+    updateCell(snapshot, "a1", 3, {{keys::currentIndex(), 1}, {keys::style(), "color: yellow;"}});
+    const CellSnapshot cell = snapshot.value("a1").value(3).toMap();
+    QCOMPARE(cell.value(keys::currentIndex()).toInt(), 1);
+    QCOMPARE(cell.value(keys::style()).toString(), QStringLiteral("color: yellow;"));
+    QCOMPARE(cell.value(keys::type()).toString(), types::combo());
+    QCOMPARE(cell.value(keys::items()).toStringList(), QStringList({"HTP", "LTP"}));
+
+    // A cell the row had not described yet gets the values alone.
+    updateCell(snapshot, "a1", 5, {{keys::text(), "12"}});
+    QCOMPARE(snapshot.value("a1").value(5).toMap(), CellSnapshot({{keys::text(), "12"}}));
+
+    // A row the snapshot does not hold stays out of it.
+    TableSnapshot other = before;
+    updateCell(other, "b2", 3, {{keys::currentIndex(), 1}});
+    QCOMPARE(other, before);
 }
 
 void TestRowSnapshot::baselineMovesWithItsRow()
