@@ -7,11 +7,13 @@
 inline QString settingsOrganisation() { return QStringLiteral("Lumivex"); }
 inline QString settingsApplication() { return QStringLiteral("Dexpatch beta"); }
 
-// Keys of the store, word for word; defaults are given where each is read.
+// Keys of the store. Settings files people already have hold them: a key
+// renamed here would lose what they stored. Defaults are given where each is read.
 namespace settingskeys {
 inline QString debugMode() { return QStringLiteral("DebugMode"); }
 inline QString debugModeCounter() { return QStringLiteral("debugModeCounter"); }
-inline QString showRearrangeInfoDialog() { return QStringLiteral("ShowRearrangeInfoDialog"); }
+// Whether "Reorder Devices" first shows its information box.
+inline QString showReorderInfoDialog() { return QStringLiteral("ShowRearrangeInfoDialog"); }
 inline QString windowSize() { return QStringLiteral("MainWindow/size"); }
 inline QString windowPos() { return QStringLiteral("MainWindow/pos"); }
 inline QString columnWidth(int column) { return QStringLiteral("RdmDeviceTable/Column%1Width").arg(column); }

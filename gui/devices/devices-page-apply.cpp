@@ -33,7 +33,7 @@ constexpr int rowIntervalMs = 50;
 
 // ---- Apply ----
 
-void DevicesPage::onTablePatchButtonClicked()
+void DevicesPage::onApplyButtonClicked()
 {
     // Reorder mode may have moved rows: each row's record follows its UID.
     QList<std::optional<QString>> uids;

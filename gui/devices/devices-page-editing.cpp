@@ -174,7 +174,7 @@ void DevicesPage::followPersonalityFootprint(int row)
 void DevicesPage::keepReorderSnapshot(int row, int column, const QVariantMap& values)
 {
     // Reorder mode rebuilds rows from its snapshot after every drop.
-    if (!rearrangeModeActive)
+    if (!reorderModeActive)
         return;
     if (const QTableWidgetItem* uid = deviceTable->item(row, col(RdmColumn::Uid)))
         rowsnapshot::updateCell(savedRowState, uid->text(), column, values);

@@ -33,8 +33,8 @@ QTableWidgetItem* readOnlyItem(const QString& text)
 QList<DeviceInfo> DevicesPage::showDevices(QList<DeviceInfo> devices, const QString& entry)
 {
     // Reorder mode's snapshot would not know the new rows.
-    if (rearrangeModeActive)
-        onRearrangeButtonClicked();
+    if (reorderModeActive)
+        onReorderButtonClicked();
 
     // The first filling takes the name column over; later ones keep its delegate.
     if (!nameDelegate) {

@@ -20,20 +20,20 @@
 // UID, so edits made before entering can still be applied or reset after
 // leaving. The texts of the information box and the button are word for word.
 
-void DevicesPage::onRearrangeButtonClicked()
+void DevicesPage::onReorderButtonClicked()
 {
-    if (rearrangeModeActive) {
-        deactivateRearrangeMode();
+    if (reorderModeActive) {
+        deactivateReorderMode();
         reorderButton->setText(QStringLiteral("Reorder Devices"));
         return;
     }
-    if (showRearrangeInfoDialog)
-        showRearrangeInfo();
-    activateRearrangeMode();
+    if (showReorderInfoDialog)
+        showReorderInfo();
+    activateReorderMode();
     reorderButton->setText(QStringLiteral("Exit Reorder Mode"));
 }
 
-void DevicesPage::showRearrangeInfo()
+void DevicesPage::showReorderInfo()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Reorder Mode Active"));
@@ -56,14 +56,14 @@ void DevicesPage::showRearrangeInfo()
 
     // However the box was closed.
     if (dontShowAgain->isChecked()) {
-        showRearrangeInfoDialog = false;
-        QSettings(settingsOrganisation(), settingsApplication()).setValue(settingskeys::showRearrangeInfoDialog(), false);
+        showReorderInfoDialog = false;
+        QSettings(settingsOrganisation(), settingsApplication()).setValue(settingskeys::showReorderInfoDialog(), false);
     }
 }
 
-void DevicesPage::activateRearrangeMode()
+void DevicesPage::activateReorderMode()
 {
-    rearrangeModeActive = true;
+    reorderModeActive = true;
     // The shell switches off what reorder mode holds, here and elsewhere.
     emit reorderModeChanged(true);
 
@@ -78,7 +78,7 @@ void DevicesPage::activateRearrangeMode()
     disconnect(deviceTable, &QTableWidget::itemChanged, this, &DevicesPage::onRdmTableItemChanged);
 
     savedRowState = rowsnapshot::takeTable(deviceTable);
-    rearrangeRowKeys = rowsnapshot::rowKeys(deviceTable);
+    reorderRowKeys = rowsnapshot::rowKeys(deviceTable);
 
     setCellWidgetsEnabled(false);
     deviceTable->setDragDropMode(QAbstractItemView::InternalMove);
@@ -87,7 +87,7 @@ void DevicesPage::activateRearrangeMode()
 
 void DevicesPage::onRowsReordered()
 {
-    if (!rearrangeModeActive)
+    if (!reorderModeActive)
         return;
 
     const QStringList keys = rowsnapshot::rowKeys(deviceTable);
@@ -106,13 +106,13 @@ void DevicesPage::onRowsReordered()
     // What was filed by row number follows its fixture to its new row.
     const QStringList newKeys = rowsnapshot::rowKeys(deviceTable);
     rowDevices = rowsnapshot::recordsFollowingUids(rowDevices, rowsnapshot::rowUids(deviceTable));
-    discoveredValues = rowsnapshot::moveBaseline(discoveredValues, rearrangeRowKeys, newKeys);
-    rearrangeRowKeys = newKeys;
+    discoveredValues = rowsnapshot::moveBaseline(discoveredValues, reorderRowKeys, newKeys);
+    reorderRowKeys = newKeys;
 }
 
-void DevicesPage::deactivateRearrangeMode()
+void DevicesPage::deactivateReorderMode()
 {
-    rearrangeModeActive = false;
+    reorderModeActive = false;
     // What reorder mode held comes back on, unless another lock (the firmware
     // tab's utility run) still holds it.
     emit reorderModeChanged(false);

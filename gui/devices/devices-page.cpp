@@ -35,7 +35,7 @@ DevicesPage::DevicesPage(const ShellButtons& shellButtons, const QSettings& sett
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("rdmPage"));
-    showRearrangeInfoDialog = settings.value(settingskeys::showRearrangeInfoDialog(), true).toBool();
+    showReorderInfoDialog = settings.value(settingskeys::showReorderInfoDialog(), true).toBool();
     auto* layout = new QVBoxLayout(this);
 
     auto* titleRow = new QHBoxLayout;
@@ -62,7 +62,7 @@ DevicesPage::DevicesPage(const ShellButtons& shellButtons, const QSettings& sett
 
     reorderButton = named(new QPushButton(QStringLiteral("Reorder Devices"), this), "reorderButton");
     reorderButton->setFixedSize(200, 40);
-    connect(reorderButton, &QPushButton::clicked, this, &DevicesPage::onRearrangeButtonClicked);
+    connect(reorderButton, &QPushButton::clicked, this, &DevicesPage::onReorderButtonClicked);
     reorderButton->setEnabled(false);
     titleRow->addWidget(reorderButton, 0, Qt::AlignRight);
 
@@ -106,7 +106,7 @@ DevicesPage::DevicesPage(const ShellButtons& shellButtons, const QSettings& sett
     connect(resetButton, &QPushButton::clicked, this, &DevicesPage::onTableResetButtonClicked);
     resetButton->setEnabled(false);
     applyButton = named(new QPushButton(QStringLiteral("Apply Changes"), this), "applyButton");
-    connect(applyButton, &QPushButton::clicked, this, &DevicesPage::onTablePatchButtonClicked);
+    connect(applyButton, &QPushButton::clicked, this, &DevicesPage::onApplyButtonClicked);
     applyButton->setEnabled(false);
     bottomRow->addWidget(shellButtons.discover);
     bottomRow->addWidget(resetButton);

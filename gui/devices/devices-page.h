@@ -178,7 +178,7 @@ private:
     // ---- Apply and reset (devices-page-apply.cpp) ----
 private slots:
     void onTableResetButtonClicked();
-    void onTablePatchButtonClicked();
+    void onApplyButtonClicked();
 
 private:
     // One step of an apply walk over the row numbers taken at the click: the
@@ -203,22 +203,22 @@ private:
 
     // ---- Reorder mode (devices-page-reorder.cpp) ----
 private slots:
-    void onRearrangeButtonClicked();
+    void onReorderButtonClicked();
     void onRowsReordered();
-    void activateRearrangeMode();
-    void deactivateRearrangeMode();
+    void activateReorderMode();
+    void deactivateReorderMode();
 
 private:
     // The information box shown before entering; remembers "Don't show again".
-    void showRearrangeInfo();
+    void showReorderInfo();
     void setCellWidgetsEnabled(bool enabled);
     // One change handler per combo box and check box, bound to its row's number now.
     void bindRowHandlers();
 
-    bool rearrangeModeActive = false;
+    bool reorderModeActive = false;
     QMap<QString, QMap<int, QVariant>> savedRowState;  // CellSnapshot of every cell, by row key
-    bool showRearrangeInfoDialog = true;
+    bool showReorderInfoDialog = true;
     // The row keys in table order as entering or the last drop left them: the
     // baseline moves from these rows to the rows that show the same key after a drop.
-    QStringList rearrangeRowKeys;
+    QStringList reorderRowKeys;
 };

@@ -34,8 +34,8 @@ struct DevicesPageTestAccess {
     QMap<QPair<int, int>, QVariant>& baseline() const { return p->discoveredValues; }
     QMap<int, DeviceInfo>& rowDevices() const { return p->rowDevices; }
     QMap<QString, QMap<int, QVariant>>& snapshot() const { return p->savedRowState; }
-    bool& showInfo() const { return p->showRearrangeInfoDialog; }
-    bool& rearranging() const { return p->rearrangeModeActive; }
+    bool& showInfo() const { return p->showReorderInfoDialog; }
+    bool& reordering() const { return p->reorderModeActive; }
 
     // The page's own steps.
     void updatePersonalityComboForRow(int row) const { p->updatePersonalityComboForRow(row); }

@@ -86,7 +86,7 @@ void TestApplyWalk::reorderWaitsForTheWalk()
     }
     // A click on the disabled button does nothing.
     QTest::mouseClick(reorder, Qt::LeftButton, {}, reorder->rect().center());
-    QVERIFY(!page().rearranging());
+    QVERIFY(!page().reordering());
     QVERIFY(!reorder->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(log.ends == walks, 20000);
@@ -96,7 +96,7 @@ void TestApplyWalk::reorderWaitsForTheWalk()
     QVERIFY(reorder->isEnabled());
     gestures::clickButton(reorder);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
 }
 
 CORVANE_TEST_MAIN(TestApplyWalk)

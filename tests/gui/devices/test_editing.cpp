@@ -385,7 +385,7 @@ void TestEditing::comboCopiesKeepTheReorderSnapshot()
     QVariantMap before{{"type", "combo"}, {"currentIndex", 1}, {"style", ""}, {"items", QStringList{"x"}}};
     page().snapshot()[s2].insert(col(RdmColumn::Personalities), before);
     page().snapshot()[s2].insert(col(RdmColumn::Footprint), QVariantMap{{"type", "item"}, {"text", "14"}});
-    page().rearranging() = true;
+    page().reordering() = true;
 
     select(table, {S1, S2, S3});
     QComboBox* source = combo(table, S1, RdmColumn::Personalities);

@@ -138,16 +138,16 @@ void TestReorder::cleanup()
 
 void TestReorder::enter()
 {
-    QVERIFY(!page().rearranging());
+    QVERIFY(!page().reordering());
     page().reorderButton()->click();
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
 }
 
 void TestReorder::leave()
 {
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
     page().reorderButton()->click();
-    QVERIFY(!page().rearranging());
+    QVERIFY(!page().reordering());
 }
 
 void TestReorder::infoDialog()
@@ -182,10 +182,10 @@ void TestReorder::infoDialog()
     QVERIFY(!ticked);
     QCOMPARE(buttonText, QStringLiteral("OK"));
     // The dialog's parent is the window; it was accepted.
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
     QCOMPARE(page().reorderButton()->text(), QStringLiteral("Exit Reorder Mode"));
     QVERIFY(page().showInfo());
-    QVERIFY(!QSettings(settingsOrganisation(), settingsApplication()).contains(settingskeys::showRearrangeInfoDialog()));
+    QVERIFY(!QSettings(settingsOrganisation(), settingsApplication()).contains(settingskeys::showReorderInfoDialog()));
 
     // Leaving shows nothing; entering again shows the box again.
     leave();
@@ -193,7 +193,7 @@ void TestReorder::infoDialog()
     QCOMPARE(answerer->seen().size(), 1);
     page().reorderButton()->click(); // the answerer rejects it
     QCOMPARE(answerer->seen().size(), 2);
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
 }
 
 void TestReorder::dontShowAgain_data()
@@ -222,11 +222,11 @@ void TestReorder::dontShowAgain()
     page().reorderButton()->click();
     QCOMPARE(answerer->seen().size(), 1);
     QCOMPARE(parent, page().page());
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
     QVERIFY(!page().showInfo());
     QSettings settings(settingsOrganisation(), settingsApplication());
-    QVERIFY(settings.contains(settingskeys::showRearrangeInfoDialog()));
-    QCOMPARE(settings.value(settingskeys::showRearrangeInfoDialog()).toBool(), false);
+    QVERIFY(settings.contains(settingskeys::showReorderInfoDialog()));
+    QCOMPARE(settings.value(settingskeys::showReorderInfoDialog()).toBool(), false);
 
     leave();
     enter();
@@ -349,7 +349,7 @@ void TestReorder::dropRebuildsTheTable()
 
     QCOMPARE(order(table), (QStringList{"-", uidOf(22), uidOf(23), uidOf(21), "-", uidOf(31), uidOf(32)}));
     QCOMPARE(headerTexts(table), (QStringList{"", "1", "2", "3", "", "4", "5"}));
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
     QCOMPARE(table->dragDropMode(), QAbstractItemView::InternalMove);
     QVERIFY(!page().apply()->isEnabled());
     QVERIFY(!page().reset()->isEnabled());
@@ -691,11 +691,11 @@ void TestReorder::emptyTable()
     access().show({});
     QCOMPARE(table->rowCount(), 0);
     QVERIFY(!page().reorderButton()->isEnabled());
-    QMetaObject::invokeMethod(page().page(), "onRearrangeButtonClicked");
-    QVERIFY(page().rearranging());
+    QMetaObject::invokeMethod(page().page(), "onReorderButtonClicked");
+    QVERIFY(page().reordering());
     QVERIFY(page().snapshot().isEmpty());
-    QMetaObject::invokeMethod(page().page(), "onRearrangeButtonClicked");
-    QVERIFY(!page().rearranging());
+    QMetaObject::invokeMethod(page().page(), "onReorderButtonClicked");
+    QVERIFY(!page().reordering());
     QCOMPARE(table->rowCount(), 0);
     QVERIFY(!page().apply()->isEnabled());
     QVERIFY(!page().reset()->isEnabled());
@@ -708,7 +708,7 @@ void TestReorder::discoveryResultLeavesReorderMode()
     enter();
     QVERIFY(dropRows(table, {S1}, S3));
     access().show({wash(41, 1), spot(42, 1, 0)});
-    QVERIFY(!page().rearranging());
+    QVERIFY(!page().reordering());
     QCOMPARE(page().reorderButton()->text(), QStringLiteral("Reorder Devices"));
     QCOMPARE(order(table), (QStringList{"-", uidOf(42), "-", uidOf(41)}));
     for (const auto& [name, control] : lockedControls(window)) {

@@ -174,7 +174,7 @@ void TestReorderRig::editThenReorder()
     moveWithinGroup("2.0.0.15");
     moveWithinGroup("2.0.0.16");
     page().reorderButton()->click();
-    QVERIFY(!page().rearranging());
+    QVERIFY(!page().reordering());
 
     // The edits are still edits, on their own fixtures' rows.
     QCOMPARE(text(table, rowOfIp(table, "2.0.0.10"), RdmColumn::Universe), QStringLiteral("7"));
@@ -226,7 +226,7 @@ void TestReorderRig::identifyAfterDropGoesToTheRealAddress()
 
     // After leaving, the selection still decides, by the real addresses.
     page().reorderButton()->click();
-    QVERIFY(!page().rearranging());
+    QVERIFY(!page().reordering());
     const int row11 = rowOfIp(table, "2.0.0.11");
     selectRows(table, {row11});
     QTRY_COMPARE_WITH_TIMEOUT(locating(), QStringList{"2.0.0.11"}, 10000);

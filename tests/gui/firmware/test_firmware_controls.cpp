@@ -167,12 +167,12 @@ void TestFirmwareControls::reorderModeDuringTheRun()
                [&] {
                    clickTab(tabs, 0);
                    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
-                   QVERIFY(page().rearranging());
+                   QVERIFY(page().reordering());
                    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
-                   QVERIFY(!page().rearranging());
+                   QVERIFY(!page().reordering());
                    seen << rdmControls();
                    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
-                   QVERIFY(page().rearranging());
+                   QVERIFY(page().reordering());
                    standIn.release(QStringLiteral("end"));
                });
     button("discoverFixturesButton")->click();
@@ -182,7 +182,7 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     QVERIFY(access().rdmEnabled());
     QCOMPARE(rdmControls(), QStringLiteral("001"));
     QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
-    QVERIFY(!page().rearranging());
+    QVERIFY(!page().reordering());
     QCOMPARE(rdmControls(), QStringLiteral("111"));
 }
 

@@ -55,9 +55,9 @@ void TestReorderFirmware::leavingKeepsTheFirmwareLock()
     steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
                    page().reorderButton()->click();
-                   QVERIFY(page().rearranging());
+                   QVERIFY(page().reordering());
                    page().reorderButton()->click();
-                   QVERIFY(!page().rearranging());
+                   QVERIFY(!page().reordering());
                    afterLeaving = firmwareControlsEnabled();
                    tabEnabled = access().tabBar()->isTabEnabled(1);
                    standIn.release(QStringLiteral("end"));
@@ -85,7 +85,7 @@ void TestReorderFirmware::childEndingKeepsReorderLocks()
     qobject_cast<QPushButton*>(widget("discoverFixturesButton"))->click();
     QVERIFY(steps.allDone());
     QVERIFY(!firmware().firmwareChildRunning());
-    QVERIFY(page().rearranging());
+    QVERIFY(page().reordering());
     for (const auto& [name, control] : lockedControls(window))
         QVERIFY2(!control->isEnabled(), qPrintable(name));
     QVERIFY(!access().tabBar()->isTabEnabled(1));

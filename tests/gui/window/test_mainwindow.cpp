@@ -261,7 +261,7 @@ void TestMainWindow::initialMembers()
     QCOMPARE(firmware.uploadFailed(), false);
     QCOMPARE(firmware.firmwareChildRunning(), false);
     QCOMPARE(a.lockState().utilityRunning, false);
-    QCOMPARE(dp.rearranging(), false);
+    QCOMPARE(dp.reordering(), false);
     QCOMPARE(dp.showInfo(), true);
     QCOMPARE(firmware.lastDirectory(), QString());
     QVERIFY(a.cache().isEmpty());
@@ -277,7 +277,7 @@ void TestMainWindow::storedSettingsRead()
 {
     {
         QSettings s = store();
-        s.setValue(settingskeys::showRearrangeInfoDialog(), false);
+        s.setValue(settingskeys::showReorderInfoDialog(), false);
         s.setValue(settingskeys::lastDirectory(), QStringLiteral("/data/firmware"));
         s.setValue(settingskeys::debugMode(), true);
     }
