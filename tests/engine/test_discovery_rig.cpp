@@ -496,9 +496,10 @@ void TestDiscoveryRig::silentNodeBeforeFixture()
     QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodControl"), 1);
     const int asked = countIn(rig.journal(), "2.0.0.55", "ArtTodRequest");
     QVERIFY2(asked >= 1, qPrintable(QString::number(asked)));
+    // Each request got TodNak (the answer to the last may come after the give-up).
+    const int naks = log.count("TodNak from IP: \"2.0.0.55\" ; its RDM discovery is not complete. Waiting for its table.");
     if (lineDiscoveryMs > 0)
-        QCOMPARE(log.count("TodNak from IP: \"2.0.0.55\" ; its RDM discovery is not complete. Waiting for its table."),
-                 asked);
+        QVERIFY2(naks == asked || naks == asked - 1, qPrintable(QStringLiteral("%1 of %2").arg(naks).arg(asked)));
     QTest::qWait(1100);
     QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodControl"), 1);
     QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodRequest"), asked);
@@ -960,15 +961,16 @@ void TestDiscoveryRig::nodeWithLineDiscovery()
     const TableTraffic t = tableTraffic(rig.journal(), "2.0.0.91");
     qInfo("line discovery of %d ms: %s", lineDiscoveryMs, qPrintable(t.arrivals.join(", ")));
     // One flush, so one line discovery; the requests meanwhile got TodNak,
-    // which the engine took for no table; the table came at the end.
+    // which the engine took for no table; the table came at its end. (A
+    // request on its way as the discovery ends gets the table too.)
     QCOMPARE(t.flushes, 1);
-    QVERIFY(!t.tables.isEmpty());
-    QCOMPARE(t.tables.last(), QStringLiteral("TodFull"));
-    QCOMPARE(t.tables.count("TodFull"), 1);
+    QVERIFY(t.tables.contains("TodFull"));
+    QVERIFY2(t.tables.lastIndexOf("TodNak") < t.tables.indexOf("TodFull"), qPrintable(t.arrivals.join(", ")));
+    QVERIFY(t.tables.count("TodFull") <= 2);
     const int naks = int(t.tables.count("TodNak"));
     QCOMPARE(log.count("TodNak from IP: \"2.0.0.91\" ; its RDM discovery is not complete. Waiting for its table."),
              naks);
-    QCOMPARE(t.requests, naks);
+    QVERIFY2(t.requests >= naks && t.requests <= naks + 1, qPrintable(t.arrivals.join(", ")));
     // A request goes each second: a line that takes 3 s or more meets some.
     if (lineDiscoveryMs >= 3000)
         QVERIFY2(naks >= 1, qPrintable(t.arrivals.join(", ")));
