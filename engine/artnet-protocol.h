@@ -15,11 +15,17 @@ constexpr quint8 ProtocolVersion = 14;
 constexpr quint16 OpPoll = 0x2000;
 constexpr quint16 OpPollReply = 0x2100;
 constexpr quint16 OpAddress = 0x6000;
+constexpr quint16 OpTodRequest = 0x8000;
 constexpr quint16 OpTodData = 0x8100;
 constexpr quint16 OpTodControl = 0x8200;
 constexpr quint16 OpRdm = 0x8300;
 constexpr quint16 OpIpProg = 0xF800;
 constexpr quint16 OpIpProgReply = 0xF900;
+
+// ArtTodControl Command and ArtTodData CommandResponse.
+constexpr quint8 AtcFlush = 0x01;
+constexpr quint8 TodFull = 0x00;
+constexpr quint8 TodNak = 0xFF;   // no table yet: the node's discovery is incomplete
 
 // RDM parameter IDs (0xFFxx are the fixtures' own).
 constexpr quint16 PidDeviceInfo = 0x0060;

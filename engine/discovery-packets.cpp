@@ -37,8 +37,21 @@ QByteArray buildArtTodControl(quint16 universe)
     QByteArray d = header(OpTodControl);
     d.append(QByteArray(9, '\0'));           // Filler1, Filler2, Spare1..7
     d.append(char((universe >> 8) & 0xFF));  // Net
-    d.append(char(0x01));                    // AtcFlush
+    d.append(char(AtcFlush));
     d.append(char(universe & 0xFF));         // Address
+    return d;
+}
+
+QByteArray buildArtTodRequest(quint16 universe)
+{
+    QByteArray d = header(OpTodRequest);
+    d.append(QByteArray(9, '\0'));           // Filler1, Filler2, Spare1..7
+    d.append(char((universe >> 8) & 0xFF));  // Net
+    d.append(char(TodFull));                 // Command
+    d.append(char(0x01));                    // AdCount
+    QByteArray addresses(32, '\0');
+    addresses[0] = char(universe & 0xFF);
+    d.append(addresses);                     // Address[32], the first in use
     return d;
 }
 
@@ -334,6 +347,13 @@ Next parseArtTodData(const QByteArray& datagram, const QHostAddress& sender, Sta
     if (portAddress != (device.universe & 0x7FFF)) {
         qDebug() << "Ignored ArtTodData of Port-Address" << portAddress << "from" << sender.toString()
                  << "while waiting for Port-Address" << (device.universe & 0x7FFF);
+        return Next::Nothing;
+    }
+
+    // A node still discovering its line answers a request with TodNak and
+    // sends its table when it is done.
+    if (byteAt(datagram, 22) == TodNak) {
+        qDebug() << "TodNak from IP:" << device.ipAddress << "; its RDM discovery is not complete. Waiting for its table.";
         return Next::Nothing;
     }
 

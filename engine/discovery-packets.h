@@ -43,6 +43,9 @@ enum class Next { Nothing, ProcessCurrentDevice, ProcessNextDevice, FinishDiscov
 // Requests.
 QByteArray buildArtPoll();
 QByteArray buildArtTodControl(quint16 universe);
+// Asks for the table of RDM devices of one Port-Address without starting a
+// discovery of the line (Command TodFull, one address).
+QByteArray buildArtTodRequest(quint16 universe);
 // An ArtRdm GET with PID and parameter data given as hexadecimal text; empty
 // when the UID is not 12 hexadecimal digits or a text is not hexadecimal.
 QByteArray buildArtRdmGet(const QString& uid, quint16 universe, const QString& pidText, const QString& dataText);

@@ -9,7 +9,7 @@ constexpr qint64 IpProgGiveUpMs = 3000;
 // own RDM discovery on the line.
 constexpr qint64 TodControlGiveUpMs = 10000;
 constexpr qint64 RdmGiveUpMs = 3000;
-constexpr qint64 TodControlFirstRepeatMs = 1000;
+constexpr qint64 TodRequestMs = 1000;
 } // namespace
 
 qint64 giveUpMs(Step step)
@@ -25,18 +25,16 @@ qint64 giveUpMs(Step step)
     return RdmGiveUpMs;
 }
 
-qint64 repeatDueMs(Step step, int repeat, qint64 previousSendMs)
+qint64 repeatDueMs(Step step, qint64 previousSendMs)
 {
-    if (step != Step::TodControl)
-        return previousSendMs + RepeatMs;
-    // 1 s, then 2 s, then 4 s ... after the previous send: each interval twice the last.
-    const int doublings = qBound(0, repeat - 1, 30);
-    return previousSendMs + (TodControlFirstRepeatMs << doublings);
+    return previousSendMs + (step == Step::TodControl ? TodRequestMs : RepeatMs);
 }
 
-qint64 nextWakeMs(Step step, int repeat, qint64 previousSendMs)
+bool isTodRequest(int send) { return send > 0; }
+
+qint64 nextWakeMs(Step step, qint64 previousSendMs)
 {
-    return qMin(repeatDueMs(step, repeat, previousSendMs), giveUpMs(step));
+    return qMin(repeatDueMs(step, previousSendMs), giveUpMs(step));
 }
 
 } // namespace discovery

@@ -14,14 +14,19 @@ enum class Step { IpProg, TodControl, Rdm };
 // Until then a request is repeated; at that time it is given up.
 qint64 giveUpMs(Step step);
 
-// When repeat number `repeat` (1 for the first) is due, given when the
-// previous send went out. ArtIpProg and RDM requests go again 50 ms after the
-// last one. An ArtTodControl (AtcFlush) makes a node start a discovery of its
-// DMX line, which may take seconds, and a repeat would start it again: its
-// repeats come 1 s, then 2 s, then 4 s after the send before them.
-qint64 repeatDueMs(Step step, int repeat, qint64 previousSendMs);
+// When the next repeat is due, given when the previous send went out.
+// ArtIpProg and RDM requests go again 50 ms after the last one. An
+// ArtTodControl (AtcFlush) makes a node start a discovery of its DMX line,
+// which may take seconds, and a second flush would start it again: it goes
+// once, and its repeats are ArtTodRequests, which ask for the table without
+// restarting anything, each 1 s after the send before it.
+qint64 repeatDueMs(Step step, qint64 previousSendMs);
+
+// Whether send number `send` (0 for the first) of the table step is an
+// ArtTodRequest rather than the flush.
+bool isTodRequest(int send);
 
 // When the repeat timer has to fire next: the repeat, or the give-up if that comes first.
-qint64 nextWakeMs(Step step, int repeat, qint64 previousSendMs);
+qint64 nextWakeMs(Step step, qint64 previousSendMs);
 
 } // namespace discovery

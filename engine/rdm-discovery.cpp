@@ -414,7 +414,7 @@ void RdmDiscovery::armRepeat(Step step)
 {
     // One repeat pending at a time: an older one finds its chain ended.
     const quint64 chain = ++repeatChain;
-    const qint64 wake = discovery::nextWakeMs(step, awaitedRepeats + 1, awaitedLastSendMs);
+    const qint64 wake = discovery::nextWakeMs(step, awaitedLastSendMs);
     const int delay = int(qBound<qint64>(0, wake - awaitedSince.elapsed(), wake));
     QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, step, chain] { repeatOrGiveUp(step, chain); });
 }
@@ -426,7 +426,9 @@ bool RdmDiscovery::sendOnce(Step step)
     if (state.currentIndex < 0 || state.currentIndex >= state.activeDevices.size())
         return false;
     const DeviceInfo& device = state.activeDevices.at(state.currentIndex);
-    return step == Step::IpProg ? sendArtIPProgPacket(device.ipAddress) : sendArtTodDataPacket(device);
+    if (step == Step::IpProg)
+        return sendArtIPProgPacket(device.ipAddress);
+    return discovery::isTodRequest(awaitedRepeats) ? sendArtTodRequestPacket(device) : sendArtTodDataPacket(device);
 }
 
 bool RdmDiscovery::stillAwaiting(Step step, int index, int query) const
@@ -457,7 +459,7 @@ void RdmDiscovery::repeatOrGiveUp(Step step, quint64 chain)
         giveUp(step, ip);
         return;
     }
-    if (elapsed < discovery::repeatDueMs(step, awaitedRepeats + 1, awaitedLastSendMs)) {
+    if (elapsed < discovery::repeatDueMs(step, awaitedLastSendMs)) {
         armRepeat(step);
         return;
     }
@@ -466,7 +468,7 @@ void RdmDiscovery::repeatOrGiveUp(Step step, quint64 chain)
         qDebug() << "No ArtIPProg reply received in 50ms for IP:" << ip << ". Resending ArtIPProg packet.";
         break;
     case Step::TodControl:
-        qDebug() << "No ArtTodData reply received in 100ms for IP:" << ip << ". Resending ArtTodData packet.";
+        qDebug() << "No ArtTodData reply received in 1 s for IP:" << ip << ". Sending ArtTodRequest.";
         break;
     case Step::Rdm:
         qDebug() << "No ArtRdm reply update in 50ms for device with IP:" << ip << ". Resending ArtRdm packet.";
@@ -552,6 +554,25 @@ bool RdmDiscovery::sendArtTodDataPacket(const DeviceInfo& device)
         qDebug() << "Successfully sent ArtTodDataPacket to IP:" << ip;
     else
         qDebug() << "Failed to send ArtTodDataPacket:" << error;
+    return true;
+}
+
+// Asks again for the table without a new flush, which would restart the
+// node's discovery of its line.
+bool RdmDiscovery::sendArtTodRequestPacket(const DeviceInfo& device)
+{
+    if (!socketReady()) {
+        qDebug() << "Error: UDP Socket is uninitialized";
+        return false;
+    }
+    const QString ip = device.ipAddress;
+    qDebug() << "Sending ArtTodRequest to IP:" << ip;
+    state.todDataReplyReceived = false;
+    QString error;
+    if (write(discovery::buildArtTodRequest(device.universe), ip, &error))
+        qDebug() << "Successfully sent ArtTodRequest to IP:" << ip;
+    else
+        qDebug() << "Failed to send ArtTodRequest:" << error;
     return true;
 }
 

@@ -82,6 +82,7 @@ private:
     bool sendCurrentArtRdmPacket();
     void sendArtPollPacket();
     bool sendArtTodDataPacket(const DeviceInfo& device);
+    bool sendArtTodRequestPacket(const DeviceInfo& device);
     void sendArtRdmPacket(const QString& uid, const QString& ip, quint16 universe, const QString& pid,
                           const QString& data);
     QHostAddress getBroadcastAddress(const QString& name, const QHostAddress& address);

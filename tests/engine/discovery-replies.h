@@ -97,6 +97,15 @@ inline QByteArray todData(const QStringList& uids, quint16 universe = 1, int siz
     return d;
 }
 
+// ArtTodData with CommandResponse TodNak and no UIDs, as a node sends while
+// its discovery of the line runs.
+inline QByteArray todNak(quint16 universe = 1)
+{
+    QByteArray d = todData({}, universe);
+    d[22] = char(0xFF);
+    return d;
+}
+
 struct RdmReply {
     quint16 pid = 0x0060;
     QByteArray pd;

@@ -4,6 +4,7 @@
 // engine sends is answered (or not) from a table, through the engine's reader,
 // without any socket.
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
@@ -27,15 +28,20 @@ struct FakeFixture {
     quint16 startAddress = 1;
     bool answersIpProg = true;
     bool hasRdm = true;
-    bool answersTodControl = true;
+    bool answersTodControl = true;   // false: neither ArtTodControl nor ArtTodRequest
+    // An AtcFlush starts a discovery of the line that takes this long (a new
+    // flush starts it again); the table follows at its end, and an
+    // ArtTodRequest meanwhile gets TodNak.
+    int lineDiscoveryMs = 0;
+    int lostFlushes = 0;             // the first ArtTodControls never arrive
     QList<quint16> silentPids;   // RDM queries left unanswered
     int delayMs = 0;
 };
 
 struct SentRequest {
-    QString kind;      // "poll", "ipprog", "todcontrol", "rdm"
+    QString kind;      // "poll", "ipprog", "todcontrol", "todrequest", "rdm"
     QString to;
-    int universe = -1; // the Port-Address an ArtTodControl or ArtRdm names
+    int universe = -1; // the Port-Address an ArtTodControl, ArtTodRequest or ArtRdm names
     quint16 pid = 0;
     int data = -1;     // parameter byte of a personality description
     QByteArray datagram;
@@ -70,16 +76,23 @@ public:
             return true;
         }
         const FakeFixture* f = find(r.to);
-        if (op == 0x8200 || op == 0x8300) {
-            // Only the port with that Port-Address answers.
-            r.universe = (quint8(d.at(21)) << 8) | quint8(d.at(23));
+        if (op == 0x8200 || op == 0x8300 || op == 0x8000) {
+            // Only the port with that Port-Address answers (an ArtTodRequest names it in Address[0]).
+            r.universe = (quint8(d.at(21)) << 8) | quint8(d.at(op == 0x8000 ? 24 : 23));
             f = findPort(r.to, r.universe);
         }
         if (op == 0x8200) {
             r.kind = "todcontrol";
             record(r);
             if (f && f->answersTodControl)
-                deliver(replies::todData(f->hasRdm ? QStringList{f->uid} : QStringList{}, f->universe), *f,
+                flush(*f);
+            return true;
+        }
+        if (op == 0x8000) {
+            r.kind = "todrequest";
+            record(r);
+            if (f && f->answersTodControl)
+                deliver(lines.value(lineKey(*f)).discovering ? replies::todNak(f->universe) : table(*f), *f,
                         f->delayMs);
             return true;
         }
@@ -171,6 +184,36 @@ public:
     }
 
 private:
+    struct Line {
+        int flushes = 0;
+        quint64 run = 0;
+        bool discovering = false;
+    };
+    static QString lineKey(const FakeFixture& f) { return f.ip + '/' + QString::number(f.universe); }
+    static QByteArray table(const FakeFixture& f)
+    {
+        return replies::todData(f.hasRdm ? QStringList{f.uid} : QStringList{}, f.universe);
+    }
+    void flush(const FakeFixture& f)
+    {
+        Line& line = lines[lineKey(f)];
+        if (++line.flushes <= f.lostFlushes)
+            return;
+        if (f.lineDiscoveryMs <= 0) {
+            deliver(table(f), f, f.delayMs);
+            return;
+        }
+        line.discovering = true;
+        const quint64 run = ++line.run;
+        const QString key = lineKey(f);
+        QTimer::singleShot(f.lineDiscoveryMs, engine, [this, key, run, f] {
+            Line& l = lines[key];
+            if (l.run != run)
+                return;   // a later flush started it again
+            l.discovering = false;
+            deliver(table(f), f, 0);
+        });
+    }
     void record(const SentRequest& r)
     {
         sent << r;
@@ -192,4 +235,5 @@ private:
         return nullptr;
     }
     RdmDiscovery* engine;
+    QHash<QString, Line> lines;
 };

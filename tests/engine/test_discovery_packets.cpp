@@ -19,6 +19,7 @@ class TestDiscoveryPackets : public QObject {
 private slots:
     void artPollGolden();
     void artTodControlGolden();
+    void artTodRequestGolden();
     void artRdmGetGolden_data();
     void artRdmGetGolden();
     void artRdmGetRefusesBadUid_data();
@@ -124,6 +125,23 @@ void TestDiscoveryPackets::artTodControlGolden()
         "23");               // Address
     QCOMPARE(expected.size(), 24);
     QCOMPARE(buildArtTodControl(0x0123), expected);
+}
+
+void TestDiscoveryPackets::artTodRequestGolden()
+{
+    const QByteArray expected = QByteArray::fromHex(
+        "4172742d4e657400"
+        "0080"               // OpTodRequest
+        "000e"
+        "0000"               // Filler1, Filler2
+        "00000000000000"     // Spare1..7
+        "01"                 // Net
+        "00"                 // TodFull
+        "01"                 // AdCount
+        "23"                 // Address[0]
+        "00000000000000000000000000000000000000000000000000000000000000"); // Address[1..31]
+    QCOMPARE(expected.size(), 56);
+    QCOMPARE(buildArtTodRequest(0x0123), expected);
 }
 
 void TestDiscoveryPackets::artRdmGetGolden_data()
@@ -525,6 +543,17 @@ void TestDiscoveryPackets::todData_data()
         << replies::todData({QStringLiteral("7A70ABCDEF01"), QStringLiteral("7a7000000002")}) << FixtureIp
         << int(Phase::TodDataPhase) << "Parsing ArtTodData datagram:  40" << int(Next::ProcessCurrentDevice)
         << "7a70abcdef01";
+    // A node still discovering its line: no table, whatever it holds.
+    QTest::newRow("TodNak without UIDs")
+        << replies::todNak() << FixtureIp << int(Phase::TodDataPhase)
+        << "TodNak from IP: \"2.0.0.10\" ; its RDM discovery is not complete. Waiting for its table."
+        << int(Next::Nothing) << "";
+    QByteArray nakWithUid = one;
+    nakWithUid[22] = char(0xFF);
+    QTest::newRow("TodNak with a UID")
+        << nakWithUid << FixtureIp << int(Phase::TodDataPhase)
+        << "TodNak from IP: \"2.0.0.10\" ; its RDM discovery is not complete. Waiting for its table."
+        << int(Next::Nothing) << "";
     QTest::newRow("no RDM devices (28 bytes)")
         << replies::todData({}) << FixtureIp << int(Phase::TodDataPhase)
         << "No RDM devices behind IP: \"2.0.0.10\" . Moving on to the next device." << int(Next::ProcessNextDevice)

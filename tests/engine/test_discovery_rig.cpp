@@ -38,6 +38,8 @@ private slots:
     void twoPortNode();
     void nodeWithLineDiscovery_data();
     void nodeWithLineDiscovery();
+    void lostFlushReadThroughRequests_data();
+    void lostFlushReadThroughRequests();
     void manyBroadcastRepliesWhileBusy_data();
     void manyBroadcastRepliesWhileBusy();
 
@@ -445,6 +447,7 @@ void TestDiscoveryRig::nodeIgnoringIpProgFirst()
 void TestDiscoveryRig::silentNodeBeforeFixture_data()
 {
     QTest::addColumn<QJsonArray>("faults");   // of the node at 2.0.0.55
+    QTest::addColumn<int>("lineDiscoveryMs"); // of the node at 2.0.0.55
     QTest::addColumn<QString>("giveUp");      // the give-up line that must be written
     const QString tod = "No ArtTodData reply received for 10 seconds for IP: \"2.0.0.55\" . Taking it as a node "
                         "without RDM devices and going on with the next device.";
@@ -453,19 +456,23 @@ void TestDiscoveryRig::silentNodeBeforeFixture_data()
                       QJsonObject{{"request", "ArtTodControl"}, {"drop", true}},
                       QJsonObject{{"request", "ArtTodRequest"}, {"drop", true}},
                       QJsonObject{{"request", "ArtRdm"}, {"drop", true}}}
-        << tod;
+        << 0 << tod;
     QTest::newRow("ArtTodData from another address")
-        << QJsonArray{QJsonObject{{"reply", "ArtTodData"}, {"fromIp", "2.0.0.99"}}} << tod;
+        << QJsonArray{QJsonObject{{"reply", "ArtTodData"}, {"fromIp", "2.0.0.99"}}} << 0 << tod;
     QTest::newRow("ArtTodData too short to hold a UID")
-        << QJsonArray{QJsonObject{{"reply", "ArtTodData"}, {"truncate", 31}}} << tod;
+        << QJsonArray{QJsonObject{{"reply", "ArtTodData"}, {"truncate", 31}}} << 0 << tod;
+    // Every ArtTodRequest gets TodNak, and the line discovery outlasts the give-up.
+    QTest::newRow("line discovery of 20 s") << QJsonArray{} << 20000 << tod;
 }
 
 void TestDiscoveryRig::silentNodeBeforeFixture()
 {
     QFETCH(QJsonArray, faults);
+    QFETCH(int, lineDiscoveryMs);
     QFETCH(QString, giveUp);
     LogLines log;
-    const QJsonObject node = fixture("2.0.0.55", "7ff0:00000055", {"N1"}, 0);
+    QJsonObject node = fixture("2.0.0.55", "7ff0:00000055", {"N1"}, 0);
+    node.insert("lineDiscoveryMs", lineDiscoveryMs);
     const QJsonObject good = fixture("2.0.0.56", "7ff0:00000056", {"G1", "G2"}, 20);
     QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node, good}}}), qPrintable(rig.lastError()));
     for (const QJsonValue& f : faults)
@@ -484,11 +491,18 @@ void TestDiscoveryRig::silentNodeBeforeFixture()
     QCOMPARE(list.at(0).ipAddress, QStringLiteral("2.0.0.55"));
     QCOMPARE(list.at(0).uid, QString());
     checkRecord(list.at(1), good, 2);
-    // Nothing is asked of the node once it was given up.
-    const int asked = countIn(rig.journal(), "2.0.0.55", "ArtTodControl");
-    QVERIFY(asked >= 2);
-    QTest::qWait(150);
-    QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodControl"), asked);
+    // One flush, then requests for the table; nothing is asked of the node
+    // once it was given up.
+    QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodControl"), 1);
+    const int asked = countIn(rig.journal(), "2.0.0.55", "ArtTodRequest");
+    QVERIFY2(asked >= 1, qPrintable(QString::number(asked)));
+    // Each request got TodNak (the answer to the last may come after the give-up).
+    const int naks = log.count("TodNak from IP: \"2.0.0.55\" ; its RDM discovery is not complete. Waiting for its table.");
+    if (lineDiscoveryMs > 0)
+        QVERIFY2(naks == asked || naks == asked - 1, qPrintable(QStringLiteral("%1 of %2").arg(naks).arg(asked)));
+    QTest::qWait(1100);
+    QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodControl"), 1);
+    QCOMPARE(countIn(rig.journal(), "2.0.0.55", "ArtTodRequest"), asked);
 }
 
 void TestDiscoveryRig::rdmFallsSilentHalfway()
@@ -870,53 +884,152 @@ void TestDiscoveryRig::twoPortNode()
 void TestDiscoveryRig::nodeWithLineDiscovery_data()
 {
     QTest::addColumn<int>("lineDiscoveryMs");
-    QTest::addColumn<int>("flushes");   // the ArtTodControls the node receives
-    // The first flush alone; then flushes at 0, 1 s and 3 s, the last one
-    // restarting the line discovery, which ends at 6 s, before the 7 s repeat.
-    QTest::newRow("300 ms") << 300 << 1;
-    QTest::newRow("3 s") << 3000 << 3;
+    QTest::newRow("300 ms") << 300;
+    QTest::newRow("3 s") << 3000;
+    QTest::newRow("5 s") << 5000;
+    QTest::newRow("8 s") << 8000;
 }
+
+namespace {
+
+// The table-of-devices traffic of one fixture as it passed the simulator:
+// the requests it received and the tables it sent ("TodNak" or "TodFull").
+struct TableTraffic {
+    int flushes = 0;
+    int flushesLost = 0;
+    int requests = 0;
+    QStringList tables;
+    QStringList arrivals;   // in order, with their times from the first
+};
+
+TableTraffic tableTraffic(const QList<QJsonObject>& journal, const QString& ip)
+{
+    TableTraffic t;
+    qint64 first = -1;
+    for (const QJsonObject& entry : journal) {
+        if (entry.value("ip").toString() != ip)
+            continue;
+        const QString kind = entry.value("kind").toString();
+        const QString dir = entry.value("dir").toString();
+        QString what;
+        if (kind == "ArtTodControl" && (dir == "in" || dir == "drop")) {
+            ++(dir == "in" ? t.flushes : t.flushesLost);
+            what = dir == "in" ? "ArtTodControl in" : "ArtTodControl lost";
+        } else if (kind == "ArtTodRequest" && dir == "in") {
+            ++t.requests;
+            what = "ArtTodRequest in";
+        } else if (kind == "ArtTodData" && (dir == "out" || dir == "drop")) {
+            // CommandResponse, byte 22: 0xFF TodNak, 0x00 TodFull.
+            const QString table = entry.value("hex").toString().mid(44, 2) == "ff" ? "TodNak" : "TodFull";
+            if (dir == "out")
+                t.tables << table;
+            what = table + (dir == "out" ? " out" : " lost");
+        } else {
+            continue;
+        }
+        const qint64 at = qint64(entry.value("t").toDouble());
+        if (first < 0)
+            first = at;
+        t.arrivals << QStringLiteral("%1 at %2 ms").arg(what).arg(at - first);
+    }
+    return t;
+}
+
+} // namespace
 
 void TestDiscoveryRig::nodeWithLineDiscovery()
 {
-    // Each AtcFlush starts the node's discovery of its DMX line again; it
-    // sends its table only when the discovery ends.
+    // An AtcFlush starts the node's discovery of its DMX line, and another
+    // one would start it again; the table comes when the discovery ends.
     QFETCH(int, lineDiscoveryMs);
-    QFETCH(int, flushes);
     LogLines log;
     QJsonObject node = fixture("2.0.0.91", "7ff0:00000910", {"L1", "L2"}, 0);
     node.insert("lineDiscoveryMs", lineDiscoveryMs);
-    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node}}}), qPrintable(rig.lastError()));
+    const QJsonObject after = fixture("2.0.0.93", "7ff0:00000930", {"A1"}, 10);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node, after}}}), qPrintable(rig.lastError()));
     rig.clearJournal();
 
     Engine e(rig);
-    QVERIFY2(e.start({"2.0.0.91"}), NoPollReply);
+    QVERIFY2(e.start({"2.0.0.91", "2.0.0.93"}), NoPollReply);
+    QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 30000);
+    QVERIFY2(log.lines().filter(" seconds for ").isEmpty(), qPrintable(log.lines().filter(" seconds for ").join('\n')));
+    const QList<DeviceInfo> list = e.list(0);
+    QCOMPARE(list.size(), 2);
+    checkRecord(list.at(0), node, 2);
+    checkRecord(list.at(1), after, 1);
+
+    const TableTraffic t = tableTraffic(rig.journal(), "2.0.0.91");
+    qInfo("line discovery of %d ms: %s", lineDiscoveryMs, qPrintable(t.arrivals.join(", ")));
+    // One flush, so one line discovery; the requests meanwhile got TodNak,
+    // which the engine took for no table; the table came at its end. (A
+    // request on its way as the discovery ends gets the table too.)
+    QCOMPARE(t.flushes, 1);
+    QVERIFY(t.tables.contains("TodFull"));
+    QVERIFY2(t.tables.lastIndexOf("TodNak") < t.tables.indexOf("TodFull"), qPrintable(t.arrivals.join(", ")));
+    QVERIFY(t.tables.count("TodFull") <= 2);
+    const int naks = int(t.tables.count("TodNak"));
+    QCOMPARE(log.count("TodNak from IP: \"2.0.0.91\" ; its RDM discovery is not complete. Waiting for its table."),
+             naks);
+    QVERIFY2(t.requests >= naks && t.requests <= naks + 1, qPrintable(t.arrivals.join(", ")));
+    // A request goes each second: a line that takes 3 s or more meets some.
+    if (lineDiscoveryMs >= 3000)
+        QVERIFY2(naks >= 1, qPrintable(t.arrivals.join(", ")));
+}
+
+void TestDiscoveryRig::lostFlushReadThroughRequests_data()
+{
+    QTest::addColumn<int>("lineDiscoveryMs");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("table");   // how the table was lost: "flush lost" or "table lost"
+    const QJsonObject flushLost{{"request", "ArtTodControl"}, {"dropRequest", true}, {"times", 1}};
+    QTest::newRow("flush lost") << 0 << flushLost << "flush lost";
+    // The line discovery never started: the request gets the table as it stands.
+    QTest::newRow("flush lost, line discovery of 5 s") << 5000 << flushLost << "flush lost";
+    // The requests get TodNak until the line is discovered, then the table.
+    QTest::newRow("table after a line discovery of 3 s lost")
+        << 3000 << QJsonObject{{"request", "ArtTodControl"}, {"drop", true}} << "table lost";
+}
+
+void TestDiscoveryRig::lostFlushReadThroughRequests()
+{
+    QFETCH(int, lineDiscoveryMs);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, table);
+    LogLines log;
+    QJsonObject node = fixture("2.0.0.92", "7ff0:00000920", {"F1", "F2", "F3"}, 0);
+    node.insert("lineDiscoveryMs", lineDiscoveryMs);
+    QVERIFY2(rig.loadJson(QJsonObject{{"fixtures", QJsonArray{node}}}), qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.92", fault), qPrintable(rig.lastError()));
+    rig.clearJournal();
+
+    Engine e(rig);
+    QVERIFY2(e.start({"2.0.0.92"}), NoPollReply);
     QTRY_COMPARE_WITH_TIMEOUT(e.found.size(), 1, 30000);
     QVERIFY2(log.lines().filter(" seconds for ").isEmpty(), qPrintable(log.lines().filter(" seconds for ").join('\n')));
     const QList<DeviceInfo> list = e.list(0);
     QCOMPARE(list.size(), 1);
-    checkRecord(list.at(0), node, 2);
+    checkRecord(list.at(0), node, 3);
 
-    // The flushes as the node received them, and its table.
-    QStringList arrivals;
-    qint64 first = -1;
-    int received = 0;
-    for (const QJsonObject& entry : rig.journal()) {
-        const QString kind = entry.value("kind").toString();
-        const QString dir = entry.value("dir").toString();
-        const bool flush = dir == "in" && kind == "ArtTodControl";
-        if (!flush && !(dir == "out" && kind == "ArtTodData"))
-            continue;
-        const qint64 t = qint64(entry.value("t").toDouble());
-        if (first < 0)
-            first = t;
-        arrivals << QStringLiteral("%1 at %2 ms").arg(flush ? "ArtTodControl in" : "ArtTodData out").arg(t - first);
-        received += flush ? 1 : 0;
-    }
-    qInfo("line discovery of %d ms: %s", lineDiscoveryMs, qPrintable(arrivals.join(", ")));
-    QCOMPARE(received, flushes);
-    QCOMPARE(arrivals.size(), flushes + 1);
-    QVERIFY(arrivals.last().startsWith("ArtTodData out"));
+    const TableTraffic t = tableTraffic(rig.journal(), "2.0.0.92");
+    qInfo("%s: %s", qPrintable(table), qPrintable(t.arrivals.join(", ")));
+    // The engine flushed once; the table it read answered an ArtTodRequest.
+    QCOMPARE(t.flushes + t.flushesLost, 1);
+    QCOMPARE(t.flushesLost, table == "flush lost" ? 1 : 0);
+    QVERIFY(t.requests >= 1);
+    QVERIFY(log.has("Sending ArtTodRequest to IP: \"2.0.0.92\""));
+    QCOMPARE(t.tables.count("TodFull"), 1);
+    QCOMPARE(t.arrivals.filter("TodFull lost").size(), table == "table lost" ? 1 : 0);
+    // With its flush lost the node discovers nothing and answers with its
+    // table at once; a request goes each second, and a line that takes 3 s
+    // meets some.
+    const int naks = int(t.tables.count("TodNak"));
+    QVERIFY2(table == "flush lost" ? naks == 0 : naks >= 1, qPrintable(t.arrivals.join(", ")));
+    QCOMPARE(t.arrivals.filter("ArtTodRequest in").size(), t.requests);
+    bool answeredRequest = false;
+    for (const QJsonObject& entry : rig.journal())
+        answeredRequest |= entry.value("dir").toString() == "in" && entry.value("kind").toString() == "ArtTodRequest"
+                           && entry.value("note").toString() == "TodFull";
+    QVERIFY(answeredRequest);
 }
 
 void TestDiscoveryRig::manyBroadcastRepliesWhileBusy_data()

@@ -25,6 +25,8 @@ private slots:
     void silentIpProgKeepsMaskAndGoesOn_data();
     void silentIpProgKeepsMaskAndGoesOn();
     void nodeThatNeverSendsItsTableIsTakenAsHavingNone();
+    void tableAfterOneFlush_data();
+    void tableAfterOneFlush();
     void giveUpNoEarlierThanItsTime_data();
     void giveUpNoEarlierThanItsTime();
     void rdmFallsSilentHalfway_data();
@@ -132,6 +134,7 @@ void TestRdmDiscovery::threeFixturesInUidOrder()
     // No request was repeated: every one was answered at once.
     QCOMPARE(h.net.count("ipprog"), 3);
     QCOMPARE(h.net.count("todcontrol"), 3);
+    QCOMPARE(h.net.count("todrequest"), 0);
     QCOMPARE(h.net.count("rdm"), 4 + 6 + 5);
     QCOMPARE(h.net.count("rdm", b.ip, 0x00E1, 1), 1);
     QCOMPARE(h.net.count("rdm", b.ip, 0x00E1, 2), 1);
@@ -244,9 +247,10 @@ void TestRdmDiscovery::lateRepliesAreNotCreditedTwice()
     checkComplete(list.at(0), slow);
     checkComplete(list.at(1), fast);
     // Each request went out twice (the 50 ms repeat) and both answers came
-    // back; the ArtTodControl, first repeated after 1 s, once.
+    // back; the ArtTodControl, followed by an ArtTodRequest only after 1 s, once.
     QCOMPARE(h.net.count("ipprog", slow.ip), 2);
     QCOMPARE(h.net.count("todcontrol", slow.ip), 1);
+    QCOMPARE(h.net.count("todrequest", slow.ip), 0);
     for (quint16 pid : {0x0060, 0x0080, 0xFFE2, 0xFFD5})
         QCOMPARE(h.net.count("rdm", slow.ip, pid), 2);
     for (int p = 1; p <= 3; ++p)
@@ -400,8 +404,8 @@ void TestRdmDiscovery::silentIpProgKeepsMaskAndGoesOn()
 
 void TestRdmDiscovery::nodeThatNeverSendsItsTableIsTakenAsHavingNone()
 {
-    // A console without RDM answers the poll but never ArtTodControl: after
-    // 10 s of asking it counts as a node without RDM devices.
+    // A console without RDM answers the poll but neither ArtTodControl nor
+    // ArtTodRequest: after 10 s of asking it counts as a node without RDM devices.
     LogLines log;
     Harness h;
     FakeFixture mute = fixture("2.0.0.10", "7a7000000001", {});
@@ -412,9 +416,13 @@ void TestRdmDiscovery::nodeThatNeverSendsItsTableIsTakenAsHavingNone()
     QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 20000);
     QVERIFY(log.has("No ArtTodData reply received for 10 seconds for IP: \"2.0.0.10\" . Taking it as a node "
                     "without RDM devices and going on with the next device."));
-    QVERIFY(log.hasPrefix("No ArtTodData reply received in 100ms for IP: \"2.0.0.10\" . Resending ArtTodData packet."));
-    const int asked = h.net.count("todcontrol", mute.ip);
-    QCOMPARE(log.countPrefix("No ArtTodData reply received in 100ms for IP: \"2.0.0.10\""), asked - 1);
+    QVERIFY(log.has("No ArtTodData reply received in 1 s for IP: \"2.0.0.10\" . Sending ArtTodRequest."));
+    // One flush; then the table is asked for, not flushed again.
+    QCOMPARE(h.net.count("todcontrol", mute.ip), 1);
+    const int asked = h.net.count("todrequest", mute.ip);
+    QVERIFY2(asked >= 1, qPrintable(QString::number(asked)));
+    QCOMPARE(log.count("No ArtTodData reply received in 1 s for IP: \"2.0.0.10\" . Sending ArtTodRequest."), asked);
+    QCOMPARE(log.count("Sending ArtTodRequest to IP: \"2.0.0.10\""), asked);
     QCOMPARE(h.net.count("rdm", mute.ip), 0);
     QVERIFY(log.has("Discovery Complete1:"));
     const QList<DeviceInfo> list = emitted(h.found, 0);
@@ -424,8 +432,52 @@ void TestRdmDiscovery::nodeThatNeverSendsItsTableIsTakenAsHavingNone()
     QCOMPARE(list.at(0).subnetMask, QStringLiteral("255.255.0.0"));
     checkComplete(list.at(1), good);
     // Nothing more is asked of it afterwards.
-    QTest::qWait(120);
-    QCOMPARE(h.net.count("todcontrol", mute.ip), asked);
+    QTest::qWait(1100);
+    QCOMPARE(h.net.count("todcontrol", mute.ip), 1);
+    QCOMPARE(h.net.count("todrequest", mute.ip), asked);
+}
+
+void TestRdmDiscovery::tableAfterOneFlush_data()
+{
+    QTest::addColumn<int>("lineDiscoveryMs");
+    QTest::addColumn<int>("lostFlushes");
+    QTest::addColumn<bool>("nak");   // the requests find the node discovering its line
+    // Asked again 1 s after the flush, while the line is still being discovered.
+    QTest::newRow("line discovery of 2.5 s") << 2500 << 0 << true;
+    // The request finds no discovery running and gets the table at once.
+    QTest::newRow("flush lost") << 0 << 1 << false;
+    QTest::newRow("flush lost, line discovery of 5 s") << 5000 << 1 << false;
+}
+
+void TestRdmDiscovery::tableAfterOneFlush()
+{
+    // Another flush would restart the node's discovery of its line: it is
+    // sent once, and the table is asked for with ArtTodRequest.
+    QFETCH(int, lineDiscoveryMs);
+    QFETCH(int, lostFlushes);
+    QFETCH(bool, nak);
+    LogLines log;
+    Harness h;
+    FakeFixture slow = fixture("2.0.0.10", "7a7000000001", {"S1", "S2"});
+    slow.lineDiscoveryMs = lineDiscoveryMs;
+    slow.lostFlushes = lostFlushes;
+    const FakeFixture next = fixture("2.0.0.11", "7a7000000002", {"N1"});
+    h.net.fixtures = {slow, next};
+    h.engine.startDiscoveryProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(h.found.size(), 1, 20000);
+    QVERIFY(log.has("Discovery Complete1:"));
+    QVERIFY2(log.lines().filter(" seconds for ").isEmpty(), qPrintable(log.lines().filter(" seconds for ").join('\n')));
+    const QList<DeviceInfo> list = emitted(h.found, 0);
+    QCOMPARE(list.size(), 2);
+    checkComplete(list.at(0), slow);
+    checkComplete(list.at(1), next);
+    QCOMPARE(h.net.count("todcontrol", slow.ip), 1);
+    QVERIFY(h.net.count("todrequest", slow.ip) >= 1);
+    const int naks = log.count("TodNak from IP: \"2.0.0.10\" ; its RDM discovery is not complete. Waiting for its table.");
+    QVERIFY2(nak ? naks >= 1 : naks == 0, qPrintable(QString::number(naks)));
+    // The requests named the node's Port-Address; the next node needed none.
+    QCOMPARE(h.net.count("todrequest", slow.ip, -1, -1, slow.universe), h.net.count("todrequest", slow.ip));
+    QCOMPARE(h.net.count("todrequest", next.ip), 0);
 }
 
 void TestRdmDiscovery::giveUpNoEarlierThanItsTime_data()
@@ -434,7 +486,7 @@ void TestRdmDiscovery::giveUpNoEarlierThanItsTime_data()
     QTest::addColumn<int>("giveUpMs");
     QTest::addColumn<QString>("giveUpLine");
     QTest::newRow("ArtIpProg") << "ipprog" << 3000 << "No ArtIPProg reply received for 3 seconds for IP: \"2.0.0.11\"";
-    QTest::newRow("ArtTodControl") << "todcontrol" << 10000
+    QTest::newRow("table of devices") << "todcontrol" << 10000
                                    << "No ArtTodData reply received for 10 seconds for IP: \"2.0.0.11\"";
     QTest::newRow("RDM") << "rdm" << 3000 << "No ArtRdm reply received for 3 seconds for device with IP: \"2.0.0.11\"";
 }
@@ -462,12 +514,16 @@ void TestRdmDiscovery::giveUpNoEarlierThanItsTime()
     qint64 after = -1;    // the first sign of the give-up
     bool asked = false;
     QList<qint64> sends;  // of the unanswered request
+    QStringList kinds;
     h.net.onSend = [&](const SentRequest& r) {
         const bool toSilent = r.to == silent.ip;
-        const bool unanswered = toSilent && r.kind == silentIn && (silentIn != "rdm" || r.pid == 0x0080);
+        // The table is asked for by a flush and then by ArtTodRequests.
+        const bool sameStep = r.kind == silentIn || (silentIn == "todcontrol" && r.kind == "todrequest");
+        const bool unanswered = toSilent && sameStep && (silentIn != "rdm" || r.pid == 0x0080);
         if (unanswered) {
             asked = true;
             sends << clock.elapsed();
+            kinds << r.kind;
         } else if (!asked)
             before = clock.elapsed();
         else if (after < 0)
@@ -486,11 +542,13 @@ void TestRdmDiscovery::giveUpNoEarlierThanItsTime()
     QVERIFY2(after - before >= giveUpMs, qPrintable(QString::number(after - before)));
     if (silentIn != "todcontrol")
         return;
-    // Each AtcFlush restarts the node's line discovery: repeated after 1 s,
-    // then 2 s, then 4 s, so four in the 10 s, none within the first second.
-    QCOMPARE(sends.size(), 4);
+    // Each AtcFlush restarts the node's line discovery: one flush, then an
+    // ArtTodRequest each second at most, so at most ten sends in the 10 s.
+    QVERIFY2(sends.size() >= 2 && sends.size() <= 10, qPrintable(kinds.join(' ')));
+    QCOMPARE(kinds.first(), QStringLiteral("todcontrol"));
+    QCOMPARE(kinds.count("todrequest"), kinds.size() - 1);
     for (int i = 1; i < sends.size(); ++i)
-        QVERIFY2(sends.at(i) - sends.at(i - 1) >= 1000 << (i - 1), qPrintable(QString::number(sends.at(i) - sends.at(i - 1))));
+        QVERIFY2(sends.at(i) - sends.at(i - 1) >= 1000, qPrintable(QString::number(sends.at(i) - sends.at(i - 1))));
 }
 
 void TestRdmDiscovery::rdmFallsSilentHalfway_data()

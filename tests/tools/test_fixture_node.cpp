@@ -33,7 +33,8 @@ void feedAll(const QByteArray& d)
     handleIpProg(n, d, &note);
     handleAddress(n, d, &note);
     handleTodControl(n, d, true, &note);
-    handleTodRequest(n, d, true, &note);
+    handleTodRequest(n, d, true, false, &note);
+    handleTodRequest(n, d, true, true, &note);
     handleRdm(n, d, {}, &note);
     decodeRdm(d);
     handleFirmware(n, d, &note);

@@ -880,6 +880,68 @@ private slots:
         QCOMPARE(receive(1).size(), 1);
     }
 
+    void todRequestDuringLineDiscoveryGetsTodNak()
+    {
+        // While the line is being discovered there is no table: an
+        // ArtTodRequest is answered with TodNak and no UID, and the flush's
+        // table follows at the end of the discovery, without restarting it.
+        QVERIFY(rig.setState(QString::fromLatin1(kFixture), {{"lineDiscoveryMs", 300}}));
+        rig.clearJournal();
+        const QByteArray request = hx("4172742d4e657400 0080 000e 0000 00000000000000 00 00 01 00");
+        send(hx("4172742d4e657400 0082 000e 000000000000000000 00 01 00"));
+        send(request);
+        const auto got = receive(2);
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0].data().toHex(),
+                 hx("4172742d4e657400 0081 000e 01 01 000000000000 01 00 ff 00 0000 00 00").toHex());
+        QCOMPARE(got[1].data().toHex(),
+                 hx("4172742d4e657400 0081 000e 01 01 000000000000 01 00 00 00 0001 00 01 7ff00000000a").toHex());
+        QCOMPARE(receiveNone().size(), 0);
+        QStringList notes;
+        for (const QJsonObject& e : rig.journal())
+            if (e["dir"].toString() == "in")
+                notes << e["note"].toString();
+        QCOMPARE(notes, (QStringList{"AtcFlush; line discovery of 300 ms started", "TodNak: line discovery running"}));
+        // Done: the table as it stands.
+        send(request);
+        const auto after = receive(1);
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after[0].data().size(), 34);
+        QCOMPARE(int(quint8(after[0].data().at(22))), 0x00);
+    }
+
+    void lostFlushStartsNoLineDiscovery()
+    {
+        // The first AtcFlush never reaches the node: no discovery of the
+        // line starts, and a request is answered with the table at once.
+        QVERIFY(rig.setState(QString::fromLatin1(kFixture), {{"lineDiscoveryMs", 300}}));
+        QVERIFY2(rig.setFault(QString::fromLatin1(kFixture),
+                              {{"request", "ArtTodControl"}, {"dropRequest", true}, {"times", 1}}),
+                 qPrintable(rig.lastError()));
+        rig.clearJournal();
+        const QByteArray flush = hx("4172742d4e657400 0082 000e 000000000000000000 00 01 00");
+        const QByteArray request = hx("4172742d4e657400 0080 000e 0000 00000000000000 00 00 01 00");
+        send(flush);
+        QCOMPARE(receiveNone().size(), 0);
+        send(request);
+        auto got = receive(1);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(int(quint8(got[0].data().at(22))), 0x00);
+        QCOMPARE(got[0].data().mid(28).toHex(), QByteArray("7ff00000000a"));
+        QStringList seen;
+        for (const QJsonObject& e : rig.journal())
+            if (e["kind"].toString() == "ArtTodControl")
+                seen << e["dir"].toString() + " " + e["fault"].toString() + e["note"].toString();
+        QCOMPARE(seen, QStringList{"drop request lost"});
+        // Once only: the next flush arrives and starts the discovery.
+        send(flush);
+        send(request);
+        got = receive(1);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(int(quint8(got[0].data().at(22))), 0xFF);
+        QCOMPARE(receive(1).size(), 1);
+    }
+
     void badControlRequests_data()
     {
         QTest::addColumn<QJsonObject>("request");

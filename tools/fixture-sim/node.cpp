@@ -528,6 +528,13 @@ QByteArray buildTodData(const NodeState& n, bool withDevice)
     return d;
 }
 
+QByteArray buildTodNak(const NodeState& n)
+{
+    QByteArray d = buildTodData(n, false);
+    d[22] = char(0xFF); // TodNak
+    return d;
+}
+
 QByteArray buildFirmwareReply(quint8 type)
 {
     QByteArray d = artHeader(OpFirmwareReply);
@@ -697,7 +704,8 @@ std::optional<QByteArray> handleTodControl(const NodeState& n, const QByteArray&
     return buildTodData(n, withDevice);
 }
 
-std::optional<QByteArray> handleTodRequest(const NodeState& n, const QByteArray& d, bool withDevice, QString* note)
+std::optional<QByteArray> handleTodRequest(const NodeState& n, const QByteArray& d, bool withDevice, bool discovering,
+                                           QString* note)
 {
     if (d.size() < 24) {
         *note = QStringLiteral("ArtTodRequest too short");
@@ -706,6 +714,10 @@ std::optional<QByteArray> handleTodRequest(const NodeState& n, const QByteArray&
     const int count = qMin<int>(u8(d, 23), 32);
     for (int i = 0; i < count && 24 + i < d.size(); ++i) {
         if (servesAddress(n, u8(d, 21), u8(d, 24 + i))) {
+            if (discovering) {
+                *note = QStringLiteral("TodNak: line discovery running");
+                return buildTodNak(n);
+            }
             *note = QStringLiteral("TodFull");
             return buildTodData(n, withDevice);
         }

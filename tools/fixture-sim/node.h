@@ -118,7 +118,8 @@ struct NodeState {
     // with this BindIndex (1 = the node's first port, which owns the network settings).
     quint8 bindIndex = 1;
     // AtcFlush starts a discovery of the DMX line that takes this long (a new
-    // flush starts it again); the ArtTodData follows at its end. 0: at once.
+    // flush starts it again); the ArtTodData follows at its end, and an
+    // ArtTodRequest meanwhile gets TodNak. 0: at once.
     int lineDiscoveryMs = 0;
     QByteArray lastFirmware;
     FirmwareSession upload;
@@ -151,6 +152,9 @@ QByteArray artHeader(quint16 op);
 QByteArray buildPollReply(const NodeState& n);
 QByteArray buildIpProgReply(const NodeState& n);
 QByteArray buildTodData(const NodeState& n, bool withDevice);
+// ArtTodData with CommandResponse TodNak (0xFF) and no UIDs: no table while
+// the line is being discovered.
+QByteArray buildTodNak(const NodeState& n);
 QByteArray buildFirmwareReply(quint8 type);
 QByteArray buildDmx(quint16 portAddress, quint8 sequence, const QByteArray& dmxSlots);
 
@@ -168,9 +172,11 @@ std::optional<QByteArray> handleIpProg(NodeState& n, const QByteArray& d, QStrin
 std::optional<QByteArray> handleAddress(NodeState& n, const QByteArray& d, QString* note);
 
 // ArtTodControl / ArtTodRequest: the ArtTodData, or nothing when the node does
-// not serve the Port-Address asked for.
+// not serve the Port-Address asked for. A request while the line is being
+// discovered (`discovering`) gets TodNak.
 std::optional<QByteArray> handleTodControl(const NodeState& n, const QByteArray& d, bool withDevice, QString* note);
-std::optional<QByteArray> handleTodRequest(const NodeState& n, const QByteArray& d, bool withDevice, QString* note);
+std::optional<QByteArray> handleTodRequest(const NodeState& n, const QByteArray& d, bool withDevice, bool discovering,
+                                           QString* note);
 
 // ArtRdm: the ArtRdm reply, or nothing (bad checksum or length, other UID,
 // broadcast). nackPid forces a NACK with nackReason for that PID.

@@ -477,6 +477,22 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
         ctx.last = kind == 2;
     }
 
+    // A request lost on its way: the fixture never sees it.
+    for (Fault& fl : f->faults) {
+        if (!fl.lost || !faultMatches(fl, ctx))
+            continue;
+        if (fl.skipped < fl.skip) {
+            ++fl.skipped;
+            continue;
+        }
+        fl.used++;
+        QJsonObject e = datagramEntry(QStringLiteral("drop"), f, src, quint16(dg.senderPort()), dst,
+                                      quint16(dg.destinationPort()), d);
+        e.insert(QStringLiteral("fault"), QStringLiteral("request lost"));
+        journal(e);
+        return;
+    }
+
     // Faults that change the answer itself.
     QSet<int> preApplied;
     RdmOptions rdmOpt;
@@ -567,7 +583,8 @@ void Simulator::handle(Fixture* f, const QNetworkDatagram& dg)
         }
         break;
     case OpTodRequest:
-        reply = handleTodRequest(f->n, d, f->n.rdmDevices && !emptyTod, &note);
+        reply = handleTodRequest(f->n, d, f->n.rdmDevices && !emptyTod,
+                                 f->lineDiscovery && f->lineDiscovery->isActive(), &note);
         replyTo = replyDestination(f->n.todDataReplyTo, f->n, src);
         break;
     case OpRdm:
@@ -647,7 +664,7 @@ void Simulator::deliver(Fixture* f, const Ctx& ctx, QByteArray bytes, quint32 ds
     for (int i = 0; i < f->faults.size(); ++i) {
         Fault& fl = f->faults[i];
         const bool already = preApplied.contains(i);
-        if (!already && (fl.pre || !faultMatches(fl, ctx)))
+        if (!already && (fl.pre || fl.lost || !faultMatches(fl, ctx)))
             continue;
         if (!already && fl.skipped < fl.skip) {
             ++fl.skipped;
@@ -767,7 +784,7 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
         QStringLiteral("corruptChecksum"), QStringLiteral("nackPid"), QStringLiteral("nackReason"),
         QStringLiteral("fromIp"), QStringLiteral("emptyTod"), QStringLiteral("replyType"),
         QStringLiteral("failUpload"), QStringLiteral("unsolicitedMs"), QStringLiteral("to"), QStringLiteral("skip"),
-        QStringLiteral("comment")};
+        QStringLiteral("dropRequest"), QStringLiteral("comment")};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key())) {
             *error = QStringLiteral("fault: unknown key \"%1\"").arg(it.key());
@@ -833,8 +850,9 @@ bool Simulator::addFault(Fixture* f, const QJsonObject& json, QString* error)
         fl.reply = QStringLiteral("ArtTodData");
     if ((json.contains(QStringLiteral("replyType")) || json.value(QStringLiteral("failUpload")).toBool()) && fl.reply.isEmpty())
         fl.reply = QStringLiteral("ArtFirmwareReply");
-    fl.pre = json.contains(QStringLiteral("nackPid")) || json.value(QStringLiteral("emptyTod")).toBool()
-             || json.contains(QStringLiteral("replyType")) || json.value(QStringLiteral("failUpload")).toBool();
+    fl.lost = json.value(QStringLiteral("dropRequest")).toBool();
+    fl.pre = !fl.lost && (json.contains(QStringLiteral("nackPid")) || json.value(QStringLiteral("emptyTod")).toBool()
+             || json.contains(QStringLiteral("replyType")) || json.value(QStringLiteral("failUpload")).toBool());
 
     if (json.contains(QStringLiteral("unsolicitedMs"))) {
         if (!numberFrom(json.value(QStringLiteral("unsolicitedMs")), 1, 600000, &x)) {

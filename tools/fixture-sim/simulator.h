@@ -43,6 +43,7 @@ struct Fault {
     int skip = 0;     // matching answers let through untouched before it acts
     int skipped = 0;
     bool pre = false; // acts while the answer is made (NACK, empty TOD, reply type)
+    bool lost = false; // the request never reaches the fixture
 };
 
 class Fixture : public QObject
