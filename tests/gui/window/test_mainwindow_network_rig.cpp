@@ -342,9 +342,11 @@ void TestMainWindowNetworkRig::rdmOffDuringDiscoveryStopsIt()
     // The stopped discovery asks the fifth fixture nothing more.
     QVERIFY(syncJournal(rig));
     rig.clearJournal();
-    QTest::qWait(300);
+    // Longer than the one-second pause between requests for a node's table.
+    QTest::qWait(1500);
     QVERIFY(syncJournal(rig));
     QVERIFY(journalEntries(rig.journal(), "in", "ArtTodControl").isEmpty());
+    QVERIFY(journalEntries(rig.journal(), "in", "ArtTodRequest").isEmpty());
 }
 
 void TestMainWindowNetworkRig::rdmOffAndOn()
