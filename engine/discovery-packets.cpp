@@ -6,8 +6,8 @@
 #include "artrdm.h"
 #include "patch-packets.h"
 
-// Debug lines in this file are read by tests and by people reading the log:
-// keep them word for word, odd spellings and capitals included.
+// Debug lines in this file reach "operations.log" in logging mode, where
+// people search for them, odd spellings and capitals included.
 
 namespace discovery {
 

@@ -3,8 +3,8 @@
 #include "artrdm.h"
 #include "discovery-packets.h"
 
-// The refusal texts end up in the change operations' debug lines, which tests
-// and people reading the log look for: keep them word for word.
+// The refusal texts end up in the change operations' debug lines, which reach
+// "operations.log" in logging mode, where people search for them.
 
 namespace patchpackets {
 

@@ -11,8 +11,8 @@
 
 #include "platform.h"
 
-// Debug lines in this file are read by tests and by people reading the log:
-// keep them word for word, "Complete1", "uidIpMatrix" and the like included.
+// Debug lines in this file reach "operations.log" in logging mode, where
+// people search for them, "Complete1", "uidIpMatrix" and the like included.
 
 using discovery::Next;
 using discovery::Phase;

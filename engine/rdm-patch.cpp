@@ -7,8 +7,8 @@
 #include "discovery-packets.h"
 #include "patch-packets.h"
 
-// The debug lines of this file are read by tests and by people reading the
-// log: keep them word for word, odd spellings and capitals included.
+// The debug lines of this file reach "operations.log" in logging mode, where
+// people search for them, odd spellings and capitals included.
 
 using namespace artnet;
 using namespace patchpackets;

@@ -14,8 +14,8 @@
 #include "app-seams.h"
 #include "gui-platform.h"
 
-// The "Debug: " prefixes, the time format and the log's name are read by tests
-// and by whoever reads the log: keep them word for word.
+// People open "operations.log" by its name and search it by time and level:
+// the name, the time format and the level prefixes stay as they are.
 
 QString logLevelText(QtMsgType type, const QString& msg)
 {

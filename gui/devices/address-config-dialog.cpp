@@ -13,9 +13,6 @@
 #include "addressing.h"
 #include "widget-setup.h"
 
-// The labels and titles in this file are the product's own words; keep them
-// word for word.
-
 AddressConfigDialog::AddressConfigDialog(int deviceCount, int currentAddress, QWidget* parent)
     : QDialog(parent),
       addressEdit(named(new QLineEdit(QString::number(currentAddress), this), "addressEdit")),

@@ -59,7 +59,6 @@ bool mayReachFixture(const RowCells& cells) { return !cells.fixtureReset; }
 
 QString heldBackText(const QList<HeldBackRow>& rows)
 {
-    // The box's words are the window's own: keep them word for word.
     if (rows.isEmpty())
         return {};
     if (rows.size() == 1) {

@@ -12,8 +12,7 @@
 
 namespace changemarks {
 
-// Word for word: the style sheets of the four marks. The pending check-box
-// sheet has a blank before its closing brace, the other two have none.
+// The style sheets of the four marks.
 QString comboBoxStyle(ChangeMark mark)
 {
     switch (mark) {

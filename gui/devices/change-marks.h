@@ -15,7 +15,7 @@ enum class ChangeMark { Plain, Pending, Applied, Failed };
 
 namespace changemarks {
 
-// Style sheets of the widget cells, word for word.
+// Style sheets of the widget cells.
 QString comboBoxStyle(ChangeMark mark);
 QString checkBoxStyle(ChangeMark mark);
 

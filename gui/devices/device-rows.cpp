@@ -9,7 +9,7 @@
 
 namespace devicerows {
 
-// Word for word: the engine's placeholders and the texts of the table.
+// The engine's placeholders, which rows are filtered by, and the texts of the table.
 namespace {
 const QString unknownModel = QStringLiteral("Unknown Model");
 const QString unknownVersion = QStringLiteral("Unknown Version");

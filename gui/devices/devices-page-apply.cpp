@@ -22,7 +22,7 @@
 #include "table-reset.h"
 
 // Applying the marked edits to the fixtures, and resetting them. The trace
-// lines are word for word.
+// lines reach "operations.log" in logging mode, where people search for them.
 
 using applyplan::Change;
 using applyplan::Step;

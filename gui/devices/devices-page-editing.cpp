@@ -27,8 +27,8 @@
 #include "table-cells.h"
 
 // Cell edits, their copies to the other selected rows, and addressing. Nothing
-// here sends: Apply does. The titles and texts of the message boxes and the
-// trace lines are word for word.
+// here sends: Apply does. The trace lines reach "operations.log" in logging
+// mode, where people search for them.
 
 namespace {
 

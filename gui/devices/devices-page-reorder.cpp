@@ -18,7 +18,7 @@
 // snapshot of every cell; every drop builds the table again from it in the
 // new order, and the row records and the baseline follow their fixtures by
 // UID, so edits made before entering can still be applied or reset after
-// leaving. The texts of the information box and the button are word for word.
+// leaving.
 
 void DevicesPage::onReorderButtonClicked()
 {

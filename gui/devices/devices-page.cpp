@@ -18,8 +18,8 @@
 #include "settings.h"
 #include "widget-setup.h"
 
-// The page as it is built, and what the shell asks of it. Labels and texts in
-// this file are the window's own, word for word.
+// The page as it is built, and what the shell asks of it. The labels are the
+// ones the user's guide names.
 
 namespace {
 // Stored widths that are absent or cannot be read give the default.

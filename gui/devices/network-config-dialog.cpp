@@ -12,9 +12,6 @@
 #include "rdm-patch.h"
 #include "widget-setup.h"
 
-// The labels, titles and messages in this file are the product's own words;
-// keep them word for word.
-
 NetworkConfigDialog::NetworkConfigDialog(const QString& currentIp, const QString& currentSubnet,
                                          const DeviceInfo& device, RdmPatch* rdmPatch, QWidget* parent)
     : QDialog(parent),

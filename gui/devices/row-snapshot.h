@@ -17,7 +17,7 @@ class QTableWidget;
 // records and the baseline follow their fixtures there.
 namespace rowsnapshot {
 
-// Keys of a CellSnapshot, word for word. "type" tells the kind of cell.
+// Keys of a CellSnapshot. "type" tells the kind of cell.
 namespace keys {
 inline QString type() { return QStringLiteral("type"); }
 // "combo"

@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-// The utility's own keys and lines, word for word.
+// The keys and lines the utility prints: its output is read here, so these
+// follow the utility's texts.
 namespace {
 const QString kFixtureDetected = QStringLiteral("Fixture detected:");
 const QString kIpKey = QStringLiteral("ip=");

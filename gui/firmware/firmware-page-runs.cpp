@@ -19,8 +19,9 @@
 #include "utility-runner.h"
 
 // The firmware tab's runs: the update utility as a child process, its output
-// and the progress bars. Labels, box texts and debug lines in this file are the
-// window's own, word for word.
+// and the progress bars. Debug lines in this file reach "operations.log" in
+// logging mode, where people search for them; the labels and box texts are
+// the ones the user's guide names.
 
 namespace {
 constexpr int kStallMs = 5000;

@@ -22,8 +22,9 @@
 #include "settings.h"
 #include "widget-setup.h"
 
-// The firmware tab's widgets, its file and version, and its locks. Labels,
-// box texts and debug lines in this file are the window's own, word for word.
+// The firmware tab's widgets, its file and version, and its locks. The labels
+// are the ones the user's guide names; debug lines reach "operations.log" in
+// logging mode, where people search for them.
 
 FirmwarePage::FirmwarePage(QWidget* parent) : QWidget(parent)
 {

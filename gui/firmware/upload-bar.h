@@ -16,5 +16,5 @@ enum class UploadBarLook {
 
 void setUploadBarLook(QProgressBar* bar, UploadBarLook look);
 
-// The format texts of the looks, word for word.
+// The format texts of the looks; the user's guide names them.
 QString uploadBarText(UploadBarLook look);

@@ -11,8 +11,8 @@
 #include "row-records.h"
 
 // Discovery start, stop and result, and each interface entry's last list.
-// Labels, box texts and log lines in this file are the window's own, word for
-// word.
+// Log lines in this file reach "operations.log" in logging mode, where people
+// search for them; the button labels are the ones the user's guide names.
 
 namespace {
 constexpr int interferenceWindowMs = 500;

@@ -10,8 +10,8 @@
 #include "firmware-page.h"
 
 // What holds controls off: the firmware tab's utility runs, reorder mode and
-// RDM traffic, applied through the one lock table. Log lines in this file are
-// the window's own, word for word.
+// RDM traffic, applied through the one lock table. Log lines in this file
+// reach "operations.log" in logging mode, where people search for them.
 
 void MainWindow::onUtilityRunStarting()
 {

@@ -10,8 +10,9 @@
 #include "nic-list.h"
 #include "rdm-discovery.h"
 
-// Interfaces, RDM traffic and tab memory. Labels, style sheets and log lines
-// in this file are the window's own, word for word.
+// Interfaces, RDM traffic and tab memory. Log lines in this file reach
+// "operations.log" in logging mode, where people search for them; the
+// labels are the ones the user's guide names.
 
 void MainWindow::loadNetworkInterfaces()
 {

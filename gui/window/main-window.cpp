@@ -23,7 +23,7 @@
 #include "window-placement.h"
 #include "widget-setup.h"
 
-// Labels, texts and style sheets in this file are the window's own, word for word.
+// The button labels in this file are the ones the user's guide names.
 
 namespace {
 
