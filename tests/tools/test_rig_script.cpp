@@ -88,6 +88,16 @@ int probe(const QString& mode, int expected)
 QString rig() { return QStringLiteral(CORVANE_SOURCE_DIR "/tools/rig"); }
 QString rigFile(const char* name) { return QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/") + QLatin1String(name); }
 
+// Whether this process may make a user namespace with mounts and a network
+// of its own, as the rig does without root.
+bool userNamespacesAvailable()
+{
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                                        QStringLiteral("--net"), QStringLiteral("true")});
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 QStringList netnsList()
 {
     QProcess p;
@@ -176,24 +186,24 @@ private slots:
 
     void withoutRootThroughUserNamespace()
     {
-        // As an unprivileged user the rig makes a user namespace of its own.
-        if (!rigprocess::runningAsRoot())
-            QSKIP("needs root to become another user");
-        QProcess check;
-        check.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                QStringLiteral("--clear-groups"), QStringLiteral("unshare"),
-                                                QStringLiteral("-Urmn"), QStringLiteral("true")});
-        if (!check.waitForFinished(5000) || check.exitCode() != 0)
-            QSKIP("no setpriv or no unprivileged user namespaces here");
-        QProcess p;
-        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                            QStringLiteral("--clear-groups"), rig(), rigFile("twelve.json"),
-                                            QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                                            QStringLiteral("--probe")});
-        QVERIFY(p.waitForFinished(120000));
-        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
-        QVERIFY2(out.contains(QLatin1String("replies 12")), qPrintable(out));
+        // As an unprivileged user the rig makes a user namespace of its own;
+        // root tries it as nobody.
+        QStringList asUser;
+        if (rigprocess::runningAsRoot()) {
+            asUser = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+            QProcess check;
+            check.start(QStringLiteral("setpriv"), asUser + QStringList{QStringLiteral("unshare"), QStringLiteral("-Urmn"),
+                                                                        QStringLiteral("true")});
+            if (!check.waitForFinished(5000) || check.exitCode() != 0)
+                QSKIP("no setpriv or no unprivileged user namespaces here");
+        } else if (!userNamespacesAvailable()) {
+            QSKIP("no unprivileged user namespaces here");
+        }
+        const QStringList args{rig(), rigFile("twelve.json"), QStringLiteral("--"),
+                               QCoreApplication::applicationFilePath(), QStringLiteral("--probe")};
+        const Run r = asUser.isEmpty() ? run(args.mid(1)) : run(asUser + args, QStringLiteral("setpriv"));
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("replies 12")), qPrintable(r.out));
     }
 
     void twoHundredFiftyFixtures()
@@ -205,21 +215,66 @@ private slots:
         verifyNoNamespaceOf(r.pid);
     }
 
+    void staleNamespacesOfAKilledRigGo_data()
+    {
+        QTest::addColumn<bool>("userNamespace");
+        QTest::newRow("machine's own /run") << false;
+        QTest::newRow("private /run of a user namespace") << true;
+    }
     void staleNamespacesOfAKilledRigGo()
     {
         // A rig killed outright leaves its namespaces; the next rig removes them.
         // No process has the id 99999999; the suffix keeps two runs of this
         // test (two build folders at once) apart.
+        QFETCH(bool, userNamespace);
         const QString tag = QStringLiteral("99999999-%1").arg(QCoreApplication::applicationPid());
         const QString pc = QStringLiteral("corv-pc-") + tag, rg = QStringLiteral("corv-rig-") + tag;
-        for (const QString& n : {pc, rg})
-            QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), n}), 0);
-        const Run r = run({QStringLiteral("--"), QStringLiteral("true")});
-        QCOMPARE(r.status, 0);
-        for (const QString& line : netnsList()) {
-            const QString name = line.section(QLatin1Char(' '), 0, 0);
-            QVERIFY2(name != pc && name != rg, qPrintable(line));
+        if (!userNamespace) {
+            if (!rigprocess::runningAsRoot())
+                QSKIP("only root may add namespaces to this machine's /run/netns");
+            for (const QString& n : {pc, rg})
+                QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), n}), 0);
+            const Run r = run({QStringLiteral("--"), QStringLiteral("true")});
+            QCOMPARE(r.status, 0);
+            for (const QString& line : netnsList()) {
+                const QString name = line.section(QLatin1Char(' '), 0, 0);
+                QVERIFY2(name != pc && name != rg, qPrintable(line));
+            }
+            return;
         }
+        // Without root the rig works as root of a user namespace of its own,
+        // with /run/netns on a private /run: the stale pair is made there, and
+        // the rig is started in that namespace to find it.
+        if (!userNamespacesAvailable())
+            QSKIP("no unprivileged user namespaces here");
+        const QString script = QStringLiteral(
+            "mount -t tmpfs corvane-stale /run && mkdir -p /run/netns || exit 20\n"
+            "ip netns add \"$1\" && ip netns add \"$2\" || exit 21\n"
+            "echo before; ip netns list\n"
+            "shift 2\n"
+            "\"$@\"; echo \"rig $?\"\n"
+            "echo after; ip netns list\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("CORVANE_RIG_USERNS"));
+        const Run r = run({QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                           QStringLiteral("--net"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                           QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), pc, rg, rig(),
+                           QStringLiteral("--"), QStringLiteral("true")},
+                          QStringLiteral("unshare"), env);
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        const qsizetype before = lines.indexOf(QLatin1String("before"));
+        const qsizetype after = lines.indexOf(QLatin1String("after"));
+        QVERIFY2(before >= 0 && after > before, qPrintable(r.out + r.err));
+        QStringList made, left;
+        for (qsizetype i = before + 1; i < lines.size(); ++i) {
+            if (i == after)
+                continue;
+            (i < after ? made : left).append(lines[i].section(QLatin1Char(' '), 0, 0));
+        }
+        QVERIFY2(made.contains(pc) && made.contains(rg), qPrintable(r.out));
+        QVERIFY2(lines.contains(QLatin1String("rig 0")), qPrintable(r.out + r.err));
+        QVERIFY2(!left.contains(pc) && !left.contains(rg), qPrintable(r.out));
     }
 
     void exitStatusIsTheCommands_data()
@@ -327,11 +382,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return probe(QString::fromLatin1(argv[1]), argc > 2 ? atoi(argv[2]) : 12);
     }
-    testenv::isolate();
-    QCoreApplication app(argc, argv);
-    TestRigScript tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    return testenv::runTests<QCoreApplication, TestRigScript>(argc, argv, __FILE__);
 }
 
 #include "test_rig_script.moc"

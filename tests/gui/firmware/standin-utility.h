@@ -5,6 +5,8 @@
 // and plays scripted output with pauses. The window starts the utility from
 // its own folder, so these tests run as a copy of the test program placed in a
 // temporary folder beside the stand-in (CORVANE_STANDIN_TEST_MAIN).
+#include "test-main.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -66,15 +68,11 @@ bool besideStandIn();
 int relaunchBesideStandIn(int argc, char** argv);
 } // namespace standin
 
+// CORVANE_TEST_MAIN, run in the copy beside the stand-in.
 #define CORVANE_STANDIN_TEST_MAIN(TestObject)                                           \
     int main(int argc, char** argv)                                                     \
     {                                                                                   \
         if (!standin::besideStandIn())                                                  \
             return standin::relaunchBesideStandIn(argc, argv);                          \
-        testenv::isolate();                                                             \
-        QApplication app(argc, argv);                                                   \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                        \
-        TestObject tc;                                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                                      \
-        return QTest::qExec(&tc, argc, argv);                                           \
+        return testenv::runTests<QApplication, TestObject>(argc, argv, __FILE__);      \
     }

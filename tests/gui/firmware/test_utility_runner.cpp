@@ -12,6 +12,7 @@ class TestUtilityRunner : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanupTestCase();
     void program();
     void argumentLists();
     void recordsTheExactArguments();
@@ -37,6 +38,14 @@ void TestUtilityRunner::init()
     QVERIFY(m_dir->isValid());
     m_standIn = new StandInUtility(m_dir->path());
     QVERIFY(m_standIn->install());
+}
+
+void TestUtilityRunner::cleanupTestCase()
+{
+    delete m_standIn;
+    m_standIn = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
 }
 
 void TestUtilityRunner::program()
