@@ -27,14 +27,16 @@ bool skipped(const IdentifyRow& row)
     return true;
 }
 
-DeviceInfo recordOf(const IdentifyRow& row)
+DeviceInfo recordOf(const QString& uid, const QString& address, quint16 universe)
 {
     DeviceInfo d = createBlankDeviceInfo();
-    d.uid = row.uid;
-    d.ipAddress = row.address;
-    d.universe = row.universe;
+    d.uid = uid;
+    d.ipAddress = address;
+    d.universe = universe;
     return d;
 }
+
+DeviceInfo recordOf(const IdentifyRow& row) { return recordOf(row.uid, row.address, row.universe); }
 
 // Only the indication is switched: the packet leaves universe and names as
 // the fixture has them.
@@ -62,6 +64,7 @@ void RdmIdentify::identifyFixtures(const QList<IdentifyRow>& rows)
     }
     qDebug() << "Selected Rows:" << selectedRows;
 
+    QSet<QString> present;
     for (const IdentifyRow& row : rows) {
         if (skipped(row))
             continue;
@@ -71,7 +74,17 @@ void RdmIdentify::identifyFixtures(const QList<IdentifyRow>& rows)
                  << "Universe:" << device.universe << "Selected:" << row.selected
                  << "Command:" << QStringLiteral("0x%1").arg(uint(command), 2, 16, QLatin1Char('0'));
         sendIndication(device, command);
+        // A fixture without a UID cannot be told from another: nothing to remember.
+        if (row.uid.isEmpty())
+            continue;
+        present.insert(row.uid);
+        if (row.selected)
+            located.insert(row.uid, Located{row.address, row.universe});
+        else
+            located.remove(row.uid);
     }
+    // A fixture whose row has gone is in no selected row: it must not locate.
+    sendNormalToMissing(present);
 }
 
 void RdmIdentify::turnOffIdentify(IdentifyRowSource rows)
@@ -83,8 +96,7 @@ void RdmIdentify::turnOffIdentify(IdentifyRowSource rows)
         if (generation != identifyGeneration)
             return;
         --pendingTurnOffs;
-        if (rows)
-            sendNormalToAll(rows());
+        sendNormalToAll(rows ? rows() : QList<IdentifyRow>());
     });
 }
 
@@ -95,13 +107,56 @@ void RdmIdentify::turnOffIdentifyNow(const QList<IdentifyRow>& rows)
     sendNormalToAll(rows);
 }
 
+void RdmIdentify::returnToNormalNow(const QString& uid)
+{
+    const auto fixture = located.constFind(uid);
+    if (uid.isEmpty() || fixture == located.constEnd())
+        return;
+    const Located where = *fixture;
+    located.erase(fixture);
+    sendNormalTo(uid, where, "(before it leaves its address)");
+}
+
+void RdmIdentify::fixtureMoved(const QString& uid, const QString& address)
+{
+    const auto fixture = located.find(uid);
+    if (fixture != located.end())
+        fixture->address = address;
+}
+
 void RdmIdentify::sendNormalToAll(const QList<IdentifyRow>& rows)
 {
+    QSet<QString> present;
     for (const IdentifyRow& row : rows) {
         if (skipped(row))
             continue;
         const DeviceInfo device = recordOf(row);
         qDebug() << "Row:" << row.row << "Turning off identify for UID:" << device.uid;
         sendIndication(device, patchpackets::AcLedNormal);
+        if (!row.uid.isEmpty()) {
+            present.insert(row.uid);
+            located.remove(row.uid);
+        }
     }
+    sendNormalToMissing(present);
+}
+
+void RdmIdentify::sendNormalToMissing(const QSet<QString>& present)
+{
+    for (auto it = located.begin(); it != located.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        const QString uid = it.key();
+        const Located where = it.value();
+        it = located.erase(it);
+        sendNormalTo(uid, where, "(no row in the table)");
+    }
+}
+
+void RdmIdentify::sendNormalTo(const QString& uid, const Located& fixture, const char* why)
+{
+    qDebug() << "Turning off identify for UID:" << uid << "IP:" << fixture.address << why;
+    sendIndication(recordOf(uid, fixture.address, fixture.universe), patchpackets::AcLedNormal);
 }

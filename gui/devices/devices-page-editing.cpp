@@ -360,12 +360,10 @@ void DevicesPage::onRdmTableIpCellDoubleClicked(int row, int column)
     // there would reach nothing, or another device that took the address.
     if (ip->data(FixtureResetRole).toBool())
         dialog.refuseReset();
-    // Identify leaves a reset fixture out from then on: one it may have put
-    // into locate goes back to normal first, at the address the reset goes to.
-    connect(&dialog, &NetworkConfigDialog::resetAboutToBeSent, this, [this, record] {
-        if (identifyMayLocate && identifyMayLocate())
-            rdmPatch->sendArtAddressLocatePacket(record, patchpackets::AcLedNormal);
-    });
+    // Identify leaves a reset fixture out from then on: one it put into
+    // locate goes back to normal first, while it still answers here.
+    connect(&dialog, &NetworkConfigDialog::resetAboutToBeSent, this,
+            [this, uid = record.uid] { emit fixtureAboutToBeReset(uid); });
     const int result = dialog.exec();
     if (result == QDialog::Accepted && dialog.isResetChecked()) {
         // The fixture has left the address the row shows, for one it alone

@@ -145,8 +145,6 @@ void DevicesPage::noteDiscoveryStarting(const QString& entry) { resetHolds.disco
 
 void DevicesPage::noteDiscoveryFiled(const QString& entry) { resetHolds.discoveryFiled(entry); }
 
-void DevicesPage::setIdentifyMayLocate(std::function<bool()> query) { identifyMayLocate = std::move(query); }
-
 QList<IdentifyRow> DevicesPage::identifyRows() const
 {
     return identifyrows::fromTable(deviceTable);

@@ -9,7 +9,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 #include "apply-plan.h"
@@ -74,10 +73,6 @@ public:
     // defaults shows the fixture where it is now.
     void noteDiscoveryStarting(const QString& entry);
     void noteDiscoveryFiled(const QString& entry);
-    // Asked before the IP dialog's reset goes out: whether identify may hold
-    // fixtures in their locate indication now (it is on, or its pass back to
-    // normal is still to come).
-    void setIdentifyMayLocate(std::function<bool()> query);
 
     // Identify's view of the rows as they are now, and a source that reads
     // them when it is called (for a pass that runs later).
@@ -103,6 +98,10 @@ signals:
     // afterwards. Every list that holds the fixture must learn what it holds
     // now, or a later ArtAddress from that list would undo the change.
     void changeApplied(const DeviceInfo& record, const applyplan::Step& step);
+    // The IP dialog's reset of fixture `uid` to its default network settings
+    // goes out right after this: a fixture in its locate indication must be
+    // told to return to normal first, at the address it is leaving.
+    void fixtureAboutToBeReset(const QString& uid);
 
     // ---- Construction (devices-page.cpp) ----
 private:
@@ -173,7 +172,6 @@ private:
     void holdResetRows(const QString& uid);
     // The interface entry whose list the table shows.
     QString shownEntry;
-    std::function<bool()> identifyMayLocate;
 
     // ---- Apply and reset (devices-page-apply.cpp) ----
 private slots:

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPushButton>
 
+#include "apply-plan.h"
 #include "devices-page.h"
 #include "rdm-discovery.h"
 #include "rdm-identify.h"
@@ -49,4 +50,12 @@ void MainWindow::onIdentifySelectionChanged()
 {
     if (identifyEnabled)
         rdmIdentify->identifyFixtures(devicesPage->identifyRows());
+}
+
+void MainWindow::onFixtureAboutToBeReset(const QString& uid) { rdmIdentify->returnToNormalNow(uid); }
+
+void MainWindow::followAppliedAddress(const DeviceInfo& record, const applyplan::Step& step)
+{
+    if (step.change == applyplan::Change::Network)
+        rdmIdentify->fixtureMoved(record.uid, record.ipAddress);
 }

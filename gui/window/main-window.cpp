@@ -102,7 +102,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connect(devicesPage, &DevicesPage::reorderModeChanged, this, &MainWindow::onReorderModeChanged);
     connect(devicesPage, &DevicesPage::applyWalkRunningChanged, this, &MainWindow::onApplyWalkRunningChanged);
     connect(devicesPage, &DevicesPage::changeApplied, this, &MainWindow::onChangeApplied);
-    devicesPage->setIdentifyMayLocate([this] { return identifyEnabled || rdmIdentify->turnOffPending(); });
+    connect(devicesPage, &DevicesPage::changeApplied, this, &MainWindow::followAppliedAddress);
+    connect(devicesPage, &DevicesPage::fixtureAboutToBeReset, this, &MainWindow::onFixtureAboutToBeReset);
     pageStack->addWidget(devicesPage);
     mainLayout->addWidget(pageStack);
     pageStack->addWidget(firmwarePage);

@@ -162,6 +162,11 @@ private:
     // identify's turn-off pass would come: with identify on or that pass
     // pending, every fixture gets its normal indication now.
     void returnFixturesToNormal();
+    // The devices page resets a fixture to its default network settings next:
+    // one that identify put into locate returns to normal first.
+    void onFixtureAboutToBeReset(const QString& uid);
+    // Apply gave a fixture a new address: identify finds it there.
+    void followAppliedAddress(const DeviceInfo& record, const applyplan::Step& step);
 
     QPushButton* identifyButton = nullptr;
     RdmIdentify* rdmIdentify = nullptr;

@@ -92,13 +92,7 @@ void TestApplyRig::cleanup() { closeRigWindow(); }
 
 void TestApplyRig::changeNetwork(int row, const QString& ip, const QString& mask)
 {
-    answerer->handleDialog([ip, mask](QDialog* d) {
-        d->findChild<QLineEdit*>("newIpEdit")->setText(ip);
-        d->findChild<QLineEdit*>("newSubnetEdit")->setText(mask);
-        QPushButton* ok = d->findChild<QPushButton*>("okButton");
-        QTimer::singleShot(0, ok, [ok] { ok->click(); });
-    });
-    doubleClickIntoDialog(t, *answerer, row, RdmColumn::Ip);
+    newAddressByDialog(t, *answerer, row, ip, mask);
 }
 
 void TestApplyRig::protocolOnly()

@@ -125,12 +125,7 @@ void TestReorderRig::moveWithinGroup(const QString& ip)
 
 void TestReorderRig::ipByDialog(int row, const QString& ip)
 {
-    answerer->handleDialog([=](QDialog* d) {
-        d->findChild<QLineEdit*>("newIpEdit")->setText(ip);
-        d->findChild<QLineEdit*>("newSubnetEdit")->setText("255.0.0.0");
-        pressLater(d->findChild<QPushButton*>("okButton"));
-    });
-    doubleClickIntoDialog(table, *answerer, row, RdmColumn::Ip);
+    newAddressByDialog(table, *answerer, row, ip, "255.0.0.0");
 }
 
 void TestReorderRig::addressByDialog(int row, int address, bool automatic)

@@ -183,13 +183,15 @@ void TestResetFixtureRig::resetWhileLocating_data()
     QTest::newRow("identify switched off") << "identify";
     QTest::newRow("RDM switched off") << "rdm";
     QTest::newRow("window closed") << "close";
+    QTest::newRow("identify switched off before the reset") << "before";
 }
 
 void TestResetFixtureRig::resetWhileLocating()
 {
     // Two fixtures locate; one of them is reset to its defaults. It gets its
     // normal indication before the reset, and however identify then ends,
-    // no fixture is left locating.
+    // no fixture is left locating, and nothing more goes to the address the
+    // reset fixture left, which another device takes.
     QFETCH(QString, end);
     const int moved = rowOf(t, RdmColumn::Ip, movedIp);
     const int other = rowOf(t, RdmColumn::Ip, otherIp);
@@ -201,12 +203,23 @@ void TestResetFixtureRig::resetWhileLocating()
     rig.waitFixture(movedIp, [](const QJsonObject& f) { return f.value("locate").toBool(); }, 3000, &ok);
     QVERIFY2(ok, "the fixture to reset locates");
     QVERIFY(rig.fixture(otherIp).value("locate").toBool());
+    if (end == QLatin1String("before")) {
+        // Its pass back to normal is still to come when the reset goes out.
+        QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+        QVERIFY(!a.identifyEnabled());
+    }
 
     resetByDialog(moved);
     rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
     QVERIFY2(ok, "the fixture went back to its default address");
     QVERIFY2(!rig.fixture(defaultIp).value("locate").toBool(), "normal before the reset");
+    // The double-click's clicks toggle the row's selection (locate follows);
+    // then normal, and the reset.
+    const QStringList told = windowrig::indications(rig.journal(), defaultIp);
+    QCOMPARE(told.mid(told.size() - 2), (QStringList{"0x02", "0xff"}));
     QVERIFY(rig.fixture(otherIp).value("locate").toBool());
+    rig.clearJournal();
+    QVERIFY(rig.setState(strangerId, QJsonObject{{"ip", movedIp}}));
 
     const auto nobodyLocates = [this] {
         for (const QJsonValue& f : rig.state().value("fixtures").toArray()) {
@@ -220,17 +233,16 @@ void TestResetFixtureRig::resetWhileLocating()
     } else if (end == QLatin1String("rdm")) {
         QTest::mouseClick(a.rdmToggleButton(), Qt::LeftButton);
         QVERIFY(!a.rdmEnabled());
-    } else {
+    } else if (end == QLatin1String("close")) {
         QVERIFY(window->close());
-        settle();
-        QVERIFY(nobodyLocates());
-        return;
     }
     QVERIFY(!a.identifyEnabled());
-    // The pass back to normal comes 4.5 s later.
+    // The pass back to normal comes 4.5 s after identify was switched off.
     QTRY_VERIFY_WITH_TIMEOUT(nobodyLocates(), 15000);
     settle();
     QVERIFY(nobodyLocates());
+    QCOMPARE(reached(rig.journal(), strangerId), QStringList());
+    QCOMPARE(reached(rig.journal(), defaultIp), QStringList());
 }
 
 void TestResetFixtureRig::heldRowGetsNoSecondReset()

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -193,6 +196,19 @@ inline void doubleClickIntoDialog(QTableWidget* t, ModalAnswerer& answerer, int 
     doubleClick(t, row, col(column));
     QTRY_VERIFY(answerer.seen().size() > seen);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+// Gives the row's fixture a new address and mask in its IP dialog, opened by
+// a double-click, and presses OK; Apply sends them.
+inline void newAddressByDialog(QTableWidget* t, ModalAnswerer& answerer, int row, const QString& ip,
+                               const QString& mask)
+{
+    answerer.handleDialog([ip, mask](QDialog* d) {
+        d->findChild<QLineEdit*>("newIpEdit")->setText(ip);
+        d->findChild<QLineEdit*>("newSubnetEdit")->setText(mask);
+        pressLater(d->findChild<QPushButton*>("okButton"));
+    });
+    doubleClickIntoDialog(t, answerer, row, RdmColumn::Ip);
 }
 
 // Builds the window, lets its automatic first discovery run out (it finds no

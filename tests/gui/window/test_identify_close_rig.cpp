@@ -122,21 +122,6 @@ int childMain(int argc, char** argv)
     return 0;
 }
 
-// The indication commands of the ArtAddress datagrams that reached one
-// fixture, in arrival order: "0x04" locate, "0x02" normal.
-QStringList indications(const QList<QJsonObject>& journal, const QString& fixture)
-{
-    QStringList out;
-    for (const QJsonObject& e : journalEntries(journal, "in", "ArtAddress")) {
-        if (e.value("fixture").toString() != fixture)
-            continue;
-        const QByteArray b = QByteArray::fromHex(e.value("hex").toString().toLatin1());
-        out << (b.size() > 106 ? QStringLiteral("0x%1").arg(quint8(b.at(106)), 2, 16, QLatin1Char('0'))
-                               : QStringLiteral("short"));
-    }
-    return out;
-}
-
 } // namespace
 
 class TestIdentifyCloseRig : public QObject {
@@ -195,7 +180,7 @@ void TestIdentifyCloseRig::programEnds()
         // Switched on: locate to the two selected, normal to the others; then
         // the ending's normal indication to every fixture, once.
         const QString first = kLocated.contains(ip) ? QStringLiteral("0x04") : QStringLiteral("0x02");
-        QCOMPARE(indications(journal, ip), (QStringList{first, QStringLiteral("0x02")}));
+        QCOMPARE(windowrig::indications(journal, ip), (QStringList{first, QStringLiteral("0x02")}));
         QCOMPARE(rig.fixture(ip).value("locate").toBool(), false);
     }
 }

@@ -41,6 +41,20 @@ inline QList<QJsonObject> arrivals(const QList<QJsonObject>& journal, const QStr
     return in;
 }
 
+// The indication commands of the ArtAddress datagrams that reached the
+// fixture loaded as `fixtureId`, in arrival order: "0x04" locate, "0x02"
+// normal (the last byte of the 107-byte datagram).
+inline QStringList indications(const QList<QJsonObject>& journal, const QString& fixtureId)
+{
+    QStringList out;
+    for (const QJsonObject& e : journalEntries(arrivals(journal, fixtureId), "in", "ArtAddress")) {
+        const QByteArray b = QByteArray::fromHex(e.value("hex").toString().toLatin1());
+        out << (b.size() > 106 ? QStringLiteral("0x%1").arg(quint8(b.at(106)), 2, 16, QLatin1Char('0'))
+                               : QStringLiteral("short"));
+    }
+    return out;
+}
+
 // Rows of fixtures, not group headings.
 inline int deviceRows(const QTableWidget* t)
 {
