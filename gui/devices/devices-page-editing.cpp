@@ -364,13 +364,14 @@ void DevicesPage::onRdmTableIpCellDoubleClicked(int row, int column)
     // locate goes back to normal first, while it still answers here.
     connect(&dialog, &NetworkConfigDialog::resetAboutToBeSent, this,
             [this, uid = record.uid] { emit fixtureAboutToBeReset(uid); });
+    // The fixture has left the address the row shows, for one it alone knows;
+    // so it has in a list shown while the dialog was open. Held at once: a
+    // pass of identify may run while the "Success" box is open.
+    connect(&dialog, &NetworkConfigDialog::resetSent, this, [this, uid = record.uid] {
+        resetHolds.hold(uid);
+        holdResetRows(uid);
+    });
     const int result = dialog.exec();
-    if (result == QDialog::Accepted && dialog.isResetChecked()) {
-        // The fixture has left the address the row shows, for one it alone
-        // knows; so it has in a list shown while the dialog was open.
-        resetHolds.hold(record.uid);
-        holdResetRows(record.uid);
-    }
 
     // The table lives on while the dialog is open; a new result may have
     // replaced the row meanwhile.

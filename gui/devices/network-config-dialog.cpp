@@ -123,6 +123,7 @@ void NetworkConfigDialog::validateInputs()
         emit resetAboutToBeSent();
         const bool sent = rdmPatch && rdmPatch->sendArtAddressPacket(device, 0xFF);
         if (sent) {
+            emit resetSent();
             QMessageBox::information(this, QStringLiteral("Success"),
                                      QStringLiteral("Network settings have been reset successfully."),
                                      QMessageBox::Ok);

@@ -38,6 +38,9 @@ public:
 signals:
     // OK with the reset box ticked: the reset goes out right after this.
     void resetAboutToBeSent();
+    // The reset has left, before its "Success" box opens: from now on the
+    // fixture is no longer at the address it was reset from.
+    void resetSent();
 
 private slots:
     void validateInputs();

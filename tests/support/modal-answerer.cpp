@@ -16,14 +16,20 @@ ModalAnswerer::ModalAnswerer(QObject* parent) : QObject(parent)
 
 ModalAnswerer::~ModalAnswerer() = default;
 
-void ModalAnswerer::answer(QMessageBox::StandardButton button) { m_answers.append(button); }
+void ModalAnswerer::answer(QMessageBox::StandardButton button) { answerLater(button, 0); }
+
+void ModalAnswerer::answerLater(QMessageBox::StandardButton button, int afterMs)
+{
+    m_answers.append(button);
+    m_delays.append(afterMs);
+}
 
 void ModalAnswerer::handleDialog(std::function<void(QDialog*)> fn) { m_dialogHandlers.append(std::move(fn)); }
 
 void ModalAnswerer::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last || !modal->isVisible())
+    if (!modal || modal == m_last || modal == m_waiting || !modal->isVisible())
         return;
     m_last = modal;
 
@@ -35,7 +41,16 @@ void ModalAnswerer::poll()
                        format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(box->text()))});
         const QMessageBox::StandardButton answer =
             m_answers.isEmpty() ? QMessageBox::NoButton : m_answers.takeFirst();
-        if (answer == QMessageBox::NoButton) {
+        const int delay = m_delays.isEmpty() ? 0 : m_delays.takeFirst();
+        if (delay > 0) {
+            m_waiting = box;
+            QTimer::singleShot(delay, box, [box, answer] {
+                if (QAbstractButton* b = box->button(answer))
+                    b->click();
+                else
+                    box->reject();
+            });
+        } else if (answer == QMessageBox::NoButton) {
             QTest::keyClick(box, Qt::Key_Escape);
             if (box->isVisible())
                 box->reject();

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -32,6 +33,9 @@ public:
 
     // Queue the answer for the next message box.
     void answer(QMessageBox::StandardButton button);
+    // The same, but the box stays open for `afterMs` first, as a person may
+    // leave it; the event loop runs meanwhile.
+    void answerLater(QMessageBox::StandardButton button, int afterMs);
     // Queue a handler for the next modal widget that is not a message box.
     void handleDialog(std::function<void(QDialog*)> fn);
 
@@ -43,6 +47,9 @@ private:
 
     QTimer m_timer;
     QList<QMessageBox::StandardButton> m_answers;
+    QList<int> m_delays; // one per answer, in ms
+    // A box left open for a later answer.
+    QPointer<QWidget> m_waiting;
     QList<std::function<void(QDialog*)>> m_dialogHandlers;
     QList<Seen> m_seen;
     QWidget* m_last = nullptr;

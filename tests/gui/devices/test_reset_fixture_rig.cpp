@@ -44,6 +44,7 @@ private slots:
     void resetWhileLocating_data();
     void resetWhileLocating();
     void heldRowGetsNoSecondReset();
+    void heldWhileTheSuccessBoxIsOpen();
 
 private:
     void resetByDialog(int row);
@@ -279,6 +280,45 @@ void TestResetFixtureRig::heldRowGetsNoSecondReset()
     QCOMPARE(reached(rig.journal(), defaultIp), QStringList());
     QCOMPARE(text(t, moved, RdmColumn::Ip), movedIp);
     QCOMPARE(item(t, moved, RdmColumn::Ip)->data(FixtureResetRole), QVariant(true));
+}
+
+void TestResetFixtureRig::heldWhileTheSuccessBoxIsOpen()
+{
+    // Identify's pass back to normal comes while the reset's "Success" box is
+    // still open, and another device has taken the address the fixture left:
+    // the row is held back already, so the pass sends that device nothing.
+    const int moved = rowOf(t, RdmColumn::Ip, movedIp);
+    QVERIFY(moved > 0);
+    select(t, {moved});
+    QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+    bool ok = false;
+    rig.waitFixture(movedIp, [](const QJsonObject& f) { return f.value("locate").toBool(); }, 3000, &ok);
+    QVERIFY2(ok, "the fixture to reset locates");
+    QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
+    QVERIFY(!a.identifyEnabled());
+
+    bool strangerMoved = false;
+    answerer->handleDialog([this, &strangerMoved](QDialog* d) {
+        QTest::mouseClick(d->findChild<QCheckBox*>("resetCheckBox"), Qt::LeftButton);
+        QPushButton* okButton = d->findChild<QPushButton*>("okButton");
+        QTimer::singleShot(0, okButton, [okButton] { QTest::mouseClick(okButton, Qt::LeftButton); });
+        // Once the reset is out, another device answers at the old address.
+        QTimer::singleShot(1000, this, [this, &strangerMoved] {
+            rig.clearJournal();
+            strangerMoved = rig.setState(strangerId, QJsonObject{{"ip", movedIp}});
+        });
+    });
+    // Open past the pass, which comes 4.5 s after identify was switched off.
+    answerer->answerLater(QMessageBox::Ok, RdmIdentify::turnOffDelayMs + 2000);
+    const int seen = int(answerer->seen().size());
+    doubleClick(t, moved, col(RdmColumn::Ip));
+    QTRY_COMPARE(answerer->seen().size(), seen + 2);
+    QCOMPARE(answerer->seen().at(seen + 1).title, QStringLiteral("Success"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 15000);
+    QVERIFY(strangerMoved);
+    QVERIFY(!rig.fixture(defaultIp).value("locate").toBool());
+    settle();
+    QCOMPARE(reached(rig.journal(), strangerId), QStringList());
 }
 
 CORVANE_TEST_MAIN(TestResetFixtureRig)
