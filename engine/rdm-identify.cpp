@@ -7,8 +7,8 @@
 #include "patch-packets.h"
 #include "rdm-patch.h"
 
-// Debug lines in this file are read by tests and by people reading the log:
-// keep them word for word.
+// Debug lines in this file reach "operations.log" in logging mode, where
+// people search for them.
 
 namespace {
 

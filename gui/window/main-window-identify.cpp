@@ -10,8 +10,8 @@
 #include "rdm-identify.h"
 
 // Identify: the selected rows' fixtures locate, the others do not; switched
-// off, every fixture returns to normal. Style sheets and log lines in this
-// file are the window's own, word for word.
+// off, every fixture returns to normal. Log lines in this file reach
+// "operations.log" in logging mode, where people search for them.
 
 void MainWindow::onIdentifyButtonClicked()
 {
