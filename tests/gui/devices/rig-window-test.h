@@ -11,6 +11,7 @@
 #include "log-lines.h"
 #include "modal-answerer.h"
 #include "rig-client.h"
+#include "window-gestures.h"
 #include "window-rig.h"
 
 namespace applytest {
@@ -50,6 +51,15 @@ protected:
         window = nullptr;
         delete answerer;
         answerer = nullptr;
+    }
+
+    // Picks `entry` in the interface list from its popup, as a person does.
+    void pickEntry(const QString& entry)
+    {
+        const int index = a.nics()->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        gestures::pickInPopup(a.nics(), index, false);
+        QCOMPARE(a.nics()->currentText(), entry);
     }
 
     // Everything sent so far has reached the simulator.

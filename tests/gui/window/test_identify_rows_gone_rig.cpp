@@ -39,7 +39,6 @@ private slots:
     void rowGoneWhileLocating();
 
 private:
-    void pick(const QString& entry);
     // The simulated fixtures in their locate indication, by the address each was loaded at.
     QStringList locating();
 };
@@ -60,14 +59,6 @@ void TestIdentifyRowsGoneRig::init()
 }
 
 void TestIdentifyRowsGoneRig::cleanup() { closeRigWindow(); }
-
-void TestIdentifyRowsGoneRig::pick(const QString& entry)
-{
-    const int index = a.nics()->findText(entry);
-    QVERIFY(index >= 0);
-    gestures::pickInPopup(a.nics(), index, false);
-    QCOMPARE(a.nics()->currentText(), entry);
-}
 
 QStringList TestIdentifyRowsGoneRig::locating()
 {
@@ -137,7 +128,7 @@ void TestIdentifyRowsGoneRig::rowGoneWhileLocating()
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(windowrig::deviceRows(t), 4);
     } else {
-        pick(secondEntry);
+        pickEntry(secondEntry);
         QCOMPARE(t->rowCount(), 0);
     }
     QCOMPARE(windowtable::rowOf(t, RdmColumn::Uid, uid), -1);

@@ -39,8 +39,7 @@ private slots:
     void discoveryStartedBeforeTheResetKeepsTheHold();
 
 private:
-    // Picks the entry in the interface list, as a person does.
-    void pick(const QString& entry);
+    // Clicks "Discover RDM Devices" and waits for its end.
     void discover();
     // Both entries list the fixtures: the first from the window's own
     // discovery, the second from one started here. The first is current again.
@@ -71,14 +70,6 @@ void TestInterfaceEntriesRig::init()
 
 void TestInterfaceEntriesRig::cleanup() { closeRigWindow(); }
 
-void TestInterfaceEntriesRig::pick(const QString& entry)
-{
-    const int index = a.nics()->findText(entry);
-    QVERIFY(index >= 0);
-    gestures::pickInPopup(a.nics(), index, false);
-    QCOMPARE(a.nics()->currentText(), entry);
-}
-
 void TestInterfaceEntriesRig::discover()
 {
     gestures::clickButton(a.discoverRdmButton());
@@ -89,12 +80,12 @@ void TestInterfaceEntriesRig::discover()
 
 void TestInterfaceEntriesRig::listOnBothEntries()
 {
-    pick(secondEntry);
+    pickEntry(secondEntry);
     QCOMPARE(t->rowCount(), 0);
     discover();
     QCOMPARE(windowrig::deviceRows(t), 5);
     QCOMPARE(windowrig::cachedIps(cached(secondEntry)), windowrig::cachedIps(cached(firstEntry)));
-    pick(firstEntry);
+    pickEntry(firstEntry);
     QCOMPARE(windowrig::deviceRows(t), 5);
 }
 
@@ -128,7 +119,7 @@ void TestInterfaceEntriesRig::appliedValueReachesEveryEntry()
     QCOMPARE(rig.fixture(ip).value("portAddress").toInt(), 291);
 
     // Universe 7 applied from the second entry.
-    pick(secondEntry);
+    pickEntry(secondEntry);
     typeInto(windowrig::rowOfIp(t, ip), RdmColumn::Universe, QStringLiteral("7"));
     clickApply();
     QCOMPARE(rig.fixture(ip).value("portAddress").toInt(), 7);
@@ -139,7 +130,7 @@ void TestInterfaceEntriesRig::appliedValueReachesEveryEntry()
     }
 
     // The first entry shows it as the fixture holds it; a rename there keeps it.
-    pick(firstEntry);
+    pickEntry(firstEntry);
     const int row = windowrig::rowOfIp(t, ip);
     QCOMPARE(text(t, row, RdmColumn::Universe), QStringLiteral("7"));
     QCOMPARE(cellMark(t, row, RdmColumn::Universe), QStringLiteral("plain"));
@@ -185,24 +176,24 @@ void TestInterfaceEntriesRig::resetFixtureHeldUntilItsEntryFindsIt()
     heldAtOldAddress("after Refresh");
     if (QTest::currentTestFailed())
         return;
-    pick(secondEntry);
+    pickEntry(secondEntry);
     heldAtOldAddress("in the other entry's list");
     if (QTest::currentTestFailed())
         return;
-    pick(firstEntry);
+    pickEntry(firstEntry);
     heldAtOldAddress("picked again");
     if (QTest::currentTestFailed())
         return;
 
     // A discovery on the other entry reads that entry's list anew; the first
     // entry's list is still the old one.
-    pick(secondEntry);
+    pickEntry(secondEntry);
     discover();
     const int found = windowtable::rowOf(t, RdmColumn::Uid, uid);
     QVERIFY(found > 0);
     QCOMPARE(text(t, found, RdmColumn::Ip), defaultIp);
     QVERIFY(!held(found));
-    pick(firstEntry);
+    pickEntry(firstEntry);
     heldAtOldAddress("after a discovery on the other entry");
     if (QTest::currentTestFailed())
         return;
@@ -243,8 +234,8 @@ void TestInterfaceEntriesRig::discoveryStartedBeforeTheResetKeepsTheHold()
                               20000);
 
     // The first entry's list, shown from the cache, while its discovery runs.
-    pick(secondEntry);
-    pick(firstEntry);
+    pickEntry(secondEntry);
+    pickEntry(firstEntry);
     QVERIFY(a.discoveryRunning());
     resetByDialog(windowrig::rowOfIp(t, movedIp));
     QVERIFY(a.discoveryRunning());
