@@ -162,14 +162,7 @@ QString writtenName(const QString& name, int width)
     return QString::fromUtf8(utf8Prefix(name, width - 1));
 }
 
-QByteArray buildArtAddress(quint16 u, const QString& shortName, const QString& longName, quint8 command)
-{
-    return buildArtAddressWithNameBytes(u, utf8Prefix(shortName, ShortNameField - 1),
-                                        utf8Prefix(longName, LongNameField - 1), command);
-}
-
-QByteArray buildArtAddressWithNameBytes(quint16 u, const QByteArray& shortName, const QByteArray& longName,
-                                        quint8 command)
+QByteArray buildArtAddress(quint16 u, const QByteArray& shortName, const QByteArray& longName, quint8 command)
 {
     // Bit 7 of each switch is the program flag.
     const char port = char(0x80 | (u & 0x0F));

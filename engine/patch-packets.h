@@ -81,14 +81,11 @@ QByteArray nameFieldBytes(const QString& name, const QByteArray& held, int width
 QString writtenName(const QString& name, int width);
 
 // Full ArtAddress: programs Net, Sub-Net and all eight port switches from the
-// 15-bit Port-Address, hands over both names, AcnPriority 1, and the command.
-// The names go as the UTF-8 of their texts.
-QByteArray buildArtAddress(quint16 universe, const QString& shortName, const QString& longName,
+// 15-bit Port-Address, hands over both names' bytes (nameFieldBytes), each
+// written into its field as far as it fits with zero bytes after it,
+// AcnPriority 1, and the command.
+QByteArray buildArtAddress(quint16 universe, const QByteArray& shortName, const QByteArray& longName,
                            quint8 command);
-// The same with the names' bytes given (nameFieldBytes), each written into its
-// field as far as it fits, zero bytes after it.
-QByteArray buildArtAddressWithNameBytes(quint16 universe, const QByteArray& shortName, const QByteArray& longName,
-                                        quint8 command);
 
 // ArtAddress that carries only the command: every other field says "no change".
 QByteArray buildArtAddressCommandOnly(quint8 command);

@@ -428,7 +428,7 @@ bool RdmDiscovery::sendOnce(Step step)
     const DeviceInfo& device = state.activeDevices.at(state.currentIndex);
     if (step == Step::IpProg)
         return sendArtIPProgPacket(device.ipAddress);
-    return discovery::isTodRequest(awaitedRepeats) ? sendArtTodRequestPacket(device) : sendArtTodDataPacket(device);
+    return sendTableAsk(device, !discovery::isTodRequest(awaitedRepeats));
 }
 
 bool RdmDiscovery::stillAwaiting(Step step, int index, int query) const
@@ -537,42 +537,30 @@ bool RdmDiscovery::sendArtIPProgPacket(const QString& ip)
     return true;
 }
 
-// For this record's own port: a node with several ports has one record per
-// port, all with the same address.
-bool RdmDiscovery::sendArtTodDataPacket(const DeviceInfo& device)
+// The table of this record's own port: a node with several ports has one
+// record per port, all with the same address. The first ask is an AtcFlush,
+// which starts the node's discovery of its line; the repeats are
+// ArtTodRequests, which ask for the table again without restarting that.
+bool RdmDiscovery::sendTableAsk(const DeviceInfo& device, bool flush)
 {
     if (!socketReady()) {
         qDebug() << "Error: UDP Socket is uninitialized";
         return false;
     }
     const QString ip = device.ipAddress;
-    qDebug() << "Preparing to send ArtTodData packet to IP:" << ip;
+    const char* const name = flush ? "ArtTodDataPacket" : "ArtTodRequest";
+    if (flush)
+        qDebug() << "Preparing to send ArtTodData packet to IP:" << ip;
+    else
+        qDebug() << "Sending ArtTodRequest to IP:" << ip;
     state.todDataReplyReceived = false;
-    const QByteArray datagram = discovery::buildArtTodControl(device.universe);
+    const QByteArray datagram =
+        flush ? discovery::buildArtTodControl(device.universe) : discovery::buildArtTodRequest(device.universe);
     QString error;
     if (write(datagram, ip, &error))
-        qDebug() << "Successfully sent ArtTodDataPacket to IP:" << ip;
+        qDebug() << "Successfully sent" << name << "to IP:" << ip;
     else
-        qDebug() << "Failed to send ArtTodDataPacket:" << error;
-    return true;
-}
-
-// Asks again for the table without a new flush, which would restart the
-// node's discovery of its line.
-bool RdmDiscovery::sendArtTodRequestPacket(const DeviceInfo& device)
-{
-    if (!socketReady()) {
-        qDebug() << "Error: UDP Socket is uninitialized";
-        return false;
-    }
-    const QString ip = device.ipAddress;
-    qDebug() << "Sending ArtTodRequest to IP:" << ip;
-    state.todDataReplyReceived = false;
-    QString error;
-    if (write(discovery::buildArtTodRequest(device.universe), ip, &error))
-        qDebug() << "Successfully sent ArtTodRequest to IP:" << ip;
-    else
-        qDebug() << "Failed to send ArtTodRequest:" << error;
+        qDebug() << QByteArray("Failed to send ").append(name).append(':').constData() << error;
     return true;
 }
 

@@ -81,8 +81,8 @@ private:
     bool sendArtIPProgPacket(const QString& ip);
     bool sendCurrentArtRdmPacket();
     void sendArtPollPacket();
-    bool sendArtTodDataPacket(const DeviceInfo& device);
-    bool sendArtTodRequestPacket(const DeviceInfo& device);
+    // The first ask for a node's table (flush), or a repeat.
+    bool sendTableAsk(const DeviceInfo& device, bool flush);
     void sendArtRdmPacket(const QString& uid, const QString& ip, quint16 universe, const QString& pid,
                           const QString& data);
     QHostAddress getBroadcastAddress(const QString& name, const QHostAddress& address);

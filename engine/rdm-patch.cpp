@@ -84,9 +84,9 @@ bool RdmPatch::sendArtAddressPacket(const DeviceInfo& device, uchar command)
 {
     QString error;
     // Names that still read as the fixture holds them go back byte for byte.
-    const QByteArray d = buildArtAddressWithNameBytes(
-        device.universe, nameFieldBytes(device.shortName, device.shortNameBytes, ShortNameField),
-        nameFieldBytes(device.longName, device.longNameBytes, LongNameField), command);
+    const QByteArray d = buildArtAddress(device.universe,
+                                         nameFieldBytes(device.shortName, device.shortNameBytes, ShortNameField),
+                                         nameFieldBytes(device.longName, device.longNameBytes, LongNameField), command);
     if (!sendToDevice(device, d, &error)) {
         qDebug() << "[RdmPatch] sendArtAddressPacket => FAIL:" << error;
         return false;

@@ -234,13 +234,7 @@ void DevicesPage::runAddressDialog(int row)
 
     // The selection stays the user's; it only tells which rows the dialog acts on.
     const QList<int> rows = addressing::dialogRows(selectedTableRows(), row);
-    const auto uidOf = [this](int r) {
-        const QTableWidgetItem* uid = deviceTable->item(r, col(RdmColumn::Uid));
-        return uid ? std::optional<QString>(uid->text()) : std::nullopt;
-    };
-    QList<std::optional<QString>> uids;
-    for (int r : rows)
-        uids.append(uidOf(r));
+    const QStringList keysBefore = rowsnapshot::rowKeys(deviceTable);
 
     int current = 0;
     if (QTableWidgetItem* address = deviceTable->item(row, col(RdmColumn::Address)))
@@ -254,8 +248,9 @@ void DevicesPage::runAddressDialog(int row)
         return;
     // The table lives on while the dialog is open: a result shown meanwhile
     // has other fixtures in these rows.
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) >= deviceTable->rowCount() || uidOf(rows.at(i)) != uids.at(i))
+    const QStringList keysNow = rowsnapshot::rowKeys(deviceTable);
+    for (int r : rows) {
+        if (r >= keysNow.size() || keysNow.at(r) != keysBefore.value(r))
             return;
     }
 
@@ -333,9 +328,10 @@ void DevicesPage::holdResetRows(const QString& uid)
     if (!resetHolds.isHeld(uid, shownEntry))
         return;
     const QSignalBlocker blocker(deviceTable);
-    for (int r = 0; r < deviceTable->rowCount(); ++r) {
-        const QTableWidgetItem* rowUid = deviceTable->item(r, col(RdmColumn::Uid));
-        if (QTableWidgetItem* ip = deviceTable->item(r, col(RdmColumn::Ip)); ip && rowUid && rowUid->text() == uid)
+    const QStringList uids = rowsnapshot::rowUids(deviceTable);
+    for (int r = 0; r < uids.size(); ++r) {
+        QTableWidgetItem* ip = deviceTable->item(r, col(RdmColumn::Ip));
+        if (ip && uids.at(r) == uid)
             ip->setData(FixtureResetRole, true);
     }
 }

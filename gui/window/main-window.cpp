@@ -64,7 +64,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     QSettings settings(settingsOrganisation(), settingsApplication());
     setMinimumSize(700, 480);
     const placement::Geometry first = placement::firstStart();
-    resize(first.size);
     placement::Geometry stored{storedPoint(settings, settingskeys::windowPos(), first.pos),
                                storedSize(settings, settingskeys::windowSize(), first.size)};
     // A place stored on another arrangement of screens may lie off every

@@ -120,7 +120,9 @@ void TestPatchPackets::artAddress()
     expected += hex("01");                             // AcnPriority
     expected += char(command);
 
-    const QByteArray d = buildArtAddress(quint16(universe), shortName, longName, quint8(command));
+    // Names with nothing held go as the UTF-8 of their texts.
+    const QByteArray d = buildArtAddress(quint16(universe), nameFieldBytes(shortName, {}, ShortNameField),
+                                         nameFieldBytes(longName, {}, LongNameField), quint8(command));
     QCOMPARE(d.size(), 107);
     QCOMPARE(d.toHex(' '), expected.toHex(' '));
     QCOMPARE(quint8(d.at(106)), quint8(command));
@@ -177,13 +179,13 @@ void TestPatchPackets::artAddressWithHeldNames()
     // Fields filled to the last byte, as a node may hold them, go out whole.
     const QByteArray shortName("ABCDEFGHIJKLMNOPQR");
     const QByteArray longName = QByteArray(62, 'x') + "\xc3\xa9";
-    const QByteArray d = buildArtAddressWithNameBytes(291, shortName, longName, 0x00);
+    const QByteArray d = buildArtAddress(291, shortName, longName, 0x00);
     QCOMPARE(d.size(), 107);
     QCOMPARE(d.mid(14, 18), shortName);
     QCOMPARE(d.mid(32, 64), longName);
     QCOMPARE(d.mid(96, 11).toHex(' '), hex("83 83 83 83 83 83 83 83 82 01 00").toHex(' '));
     // Shorter ones are followed by zero bytes; longer ones stop at the field.
-    const QByteArray e = buildArtAddressWithNameBytes(291, "Spot", QByteArray(70, 'y'), 0x04);
+    const QByteArray e = buildArtAddress(291, "Spot", QByteArray(70, 'y'), 0x04);
     QCOMPARE(e.size(), 107);
     QCOMPARE(e.mid(14, 18), QByteArray("Spot") + zeros(14));
     QCOMPARE(e.mid(32, 64), QByteArray(64, 'y'));
