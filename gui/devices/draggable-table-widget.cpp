@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 
 #include "rdm-table-roles.h"
@@ -16,6 +18,7 @@ DraggableTableWidget::DraggableTableWidget(QWidget* parent) : QTableWidget(paren
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    verticalHeader()->viewport()->installEventFilter(this);
 }
 
 DraggableTableWidget::~DraggableTableWidget() = default;
@@ -179,6 +182,20 @@ bool DraggableTableWidget::event(QEvent* event)
 
 bool DraggableTableWidget::eventFilter(QObject* object, QEvent* event)
 {
+    // A press on a row's number toggles the row; a double-click there takes
+    // that back, as on a cell.
+    if (object == verticalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            const int section = verticalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (event->type() == QEvent::MouseButtonPress) {
+                pressedSection = section;
+                selectionAtPress = selectionModel() ? selectionModel()->selection() : QItemSelection();
+            } else if (section >= 0 && section == pressedSection) {
+                restoreSelectionAtPress();
+            }
+        }
+        return QTableWidget::eventFilter(object, event);
+    }
     // The base class makes a cell widget that takes the focus current with
     // the selection command of a programmatic change, which in multi-selection
     // toggles the widget's row: a pick in a combo box, a click on a check box,
@@ -198,24 +215,34 @@ bool DraggableTableWidget::eventFilter(QObject* object, QEvent* event)
 
 void DraggableTableWidget::mousePressEvent(QMouseEvent* event)
 {
-    const QModelIndex cell = indexAt(event->position().toPoint());
-    pressedCell = cell;
-    pressedRowWasSelected =
-        cell.isValid() && selectionModel() && selectionModel()->isRowSelected(cell.row(), cell.parent());
+    pressedCell = indexAt(event->position().toPoint());
+    selectionAtPress = selectionModel() ? selectionModel()->selection() : QItemSelection();
     QTableWidget::mousePressEvent(event);
 }
 
 void DraggableTableWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The first click of the double-click toggled the row; the double-click
-    // is an edit, so the row goes back to what it was before that click.
+    // The first click of the double-click toggled its row, or its group for a
+    // heading; the double-click is an edit, so the selection goes back to what
+    // it was before that click.
     const QModelIndex cell = indexAt(event->position().toPoint());
-    if (cell.isValid() && cell == QModelIndex(pressedCell) && selectionModel()) {
-        QItemSelectionModel* selection = selectionModel();
-        if (selection->isRowSelected(cell.row(), cell.parent()) != pressedRowWasSelected) {
-            const QItemSelection row(model()->index(cell.row(), 0), model()->index(cell.row(), columnCount() - 1));
-            selection->select(row, pressedRowWasSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-        }
-    }
+    if (cell.isValid() && cell == QModelIndex(pressedCell))
+        restoreSelectionAtPress();
     QTableWidget::mouseDoubleClickEvent(event);
+}
+
+void DraggableTableWidget::restoreSelectionAtPress()
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return;
+    // Compared by rows: the same rows may be held in ranges cut otherwise.
+    const auto rowsOf = [](const QModelIndexList& indexes) {
+        QSet<int> rows;
+        for (const QModelIndex& index : indexes)
+            rows.insert(index.row());
+        return rows;
+    };
+    if (rowsOf(selection->selectedIndexes()) != rowsOf(selectionAtPress.indexes()))
+        selection->select(selectionAtPress, QItemSelectionModel::ClearAndSelect);
 }

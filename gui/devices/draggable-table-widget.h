@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QTableWidget>
 
 class QDropEvent;
@@ -12,8 +13,9 @@ class QMouseEvent;
 // The selection decides where an edit is copied and which fixtures locate, so
 // in multi-selection only the user's click on a row changes it: the focus
 // entering or leaving for a cell widget (a pick in a combo box, a click on a
-// check box, the focus passing on from a button just disabled) and the second
-// click of a double-click (an edit, not a click) leave it alone.
+// check box, the focus passing on from a button just disabled) and a
+// double-click (an edit, not a click; on a cell, a heading or a row's number)
+// leave it alone.
 class DraggableTableWidget : public QTableWidget {
     Q_OBJECT
 public:
@@ -36,7 +38,11 @@ private:
     // The cell whose cell widget is `widget`, or an invalid index.
     QModelIndex cellOfWidget(const QWidget* widget) const;
 
-    // The cell of the last press and whether its row was selected before it.
+    // The selection as it was before the last press, and where that press
+    // landed: a cell, or a row's number.
+    QItemSelection selectionAtPress;
     QPersistentModelIndex pressedCell;
-    bool pressedRowWasSelected = false;
+    int pressedSection = -1;
+    // A double-click on the cell or number of the last press is no click.
+    void restoreSelectionAtPress();
 };

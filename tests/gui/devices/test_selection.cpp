@@ -59,6 +59,8 @@ private slots:
     void doubleClickEdit();
     void doubleClickKeepsTheSelection_data();
     void doubleClickKeepsTheSelection();
+    void doubleClickOnHeadingOrNumberKeepsTheSelection_data();
+    void doubleClickOnHeadingOrNumberKeepsTheSelection();
     void rowAndHeadingClicksStillSelect();
 
 private:
@@ -412,6 +414,49 @@ void TestSelection::doubleClickKeepsTheSelection()
     QCOMPARE(countSeen, count);
     QCOMPARE(itemColumn(table, c), cells);
     QCOMPARE(page().apply()->isEnabled(), accept);
+}
+
+void TestSelection::doubleClickOnHeadingOrNumberKeepsTheSelection_data()
+{
+    // A single click on a heading takes or leaves its whole group, one on a
+    // row's number toggles the row; a double-click on either is no click.
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("number");  // the row's number, not its heading cell
+
+    QTest::newRow("heading, its group unpicked") << QList<int>{S1} << int(WashHeader) << false;
+    QTest::newRow("heading, its group picked") << QList<int>{W1, W2} << int(WashHeader) << false;
+    QTest::newRow("heading, part of its group picked") << QList<int>{S2, W1} << int(SpotHeader) << false;
+    QTest::newRow("heading, nothing picked") << QList<int>{} << int(SpotHeader) << false;
+    QTest::newRow("number, unpicked row") << QList<int>{S1} << int(S3) << true;
+    QTest::newRow("number, picked row") << QList<int>{S1, W2} << int(W2) << true;
+}
+
+void TestSelection::doubleClickOnHeadingOrNumberKeepsTheSelection()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, row);
+    QFETCH(bool, number);
+
+    gestures::clickRows(table, selected);
+    QCOMPARE(selectedRows(table), selected);
+    const QString names = itemColumn(table, RdmColumn::Name);
+    if (number) {
+        QHeaderView* header = table->verticalHeader();
+        const QPoint p(header->width() / 2, header->sectionViewportPosition(row) + table->rowHeight(row) / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, p);
+    } else {
+        windowtable::doubleClick(table, row, col(RdmColumn::Name));
+    }
+    bool later = false;
+    QTimer::singleShot(100, [&later] { later = true; });
+    QTRY_VERIFY(later);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(selectedRows(table), selected);
+    QCOMPARE(itemColumn(table, RdmColumn::Name), names);
 }
 
 void TestSelection::rowAndHeadingClicksStillSelect()
