@@ -19,7 +19,7 @@ void removeDir()
 }
 } // namespace
 
-void isolate()
+void isolateProcess()
 {
     if (dir())
         return;

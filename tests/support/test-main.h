@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 
 // Every test process runs with its own settings store, runtime directory and
@@ -10,8 +12,29 @@
 // touches the real settings or leaves "operations.log" behind.
 namespace testenv {
 
+// The isolation itself; isolate() below is what a main calls.
+void isolateProcess();
+
+// A test registered to run inside tools/rig builds a real window or sockets
+// that send. Started by hand outside the rig, it would broadcast on the
+// host's network: it stops before anything is built.
+inline void refuseOutsideRig()
+{
+#ifdef CORVANE_TEST_NEEDS_RIG
+    if (qEnvironmentVariableIsEmpty("CORVANE_RIG_CONTROL")) {
+        std::fprintf(stderr, "This test sends on the network: run it through ctest, which starts it inside "
+                             "tools/rig.\n");
+        std::exit(2);
+    }
+#endif
+}
+
 // Call first thing in main, before the application object exists.
-void isolate();
+inline void isolate()
+{
+    refuseOutsideRig();
+    isolateProcess();
+}
 
 // The private folder of this process (the working directory at start).
 QString privateDir();
