@@ -183,16 +183,7 @@ void TestReorderRig::editThenReorder()
     QVERIFY(page().reset()->isEnabled());
 }
 
-QStringList TestReorderRig::locating()
-{
-    QStringList ips;
-    for (const QJsonValue& f : rig.state().value("fixtures").toArray()) {
-        if (f.toObject().value("locate").toBool())
-            ips << f.toObject().value("ip").toString();
-    }
-    ips.sort();
-    return ips;
-}
+QStringList TestReorderRig::locating() { return windowrig::locatingFixtures(rig, QStringLiteral("ip")); }
 
 // The IP cell of 2.0.0.10 holds an address not applied yet, which is 2.0.0.11's:
 // after a drop identify still reaches 2.0.0.10 at its real address.

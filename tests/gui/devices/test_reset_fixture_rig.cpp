@@ -222,13 +222,7 @@ void TestResetFixtureRig::resetWhileLocating()
     rig.clearJournal();
     QVERIFY(rig.setState(strangerId, QJsonObject{{"ip", movedIp}}));
 
-    const auto nobodyLocates = [this] {
-        for (const QJsonValue& f : rig.state().value("fixtures").toArray()) {
-            if (f.toObject().value("locate").toBool())
-                return false;
-        }
-        return true;
-    };
+    const auto nobodyLocates = [this] { return windowrig::locatingFixtures(rig, QStringLiteral("ip")).isEmpty(); };
     if (end == QLatin1String("identify")) {
         QTest::mouseClick(a.identifyButton(), Qt::LeftButton);
     } else if (end == QLatin1String("rdm")) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -33,6 +34,13 @@ inline void clickButton(QPushButton* button)
 {
     QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+// Clicks tab `index` of a tab bar; it becomes the current tab.
+inline void clickTab(QTabBar* bar, int index)
+{
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(bar->currentIndex(), index);
 }
 
 // Opens the combo box with a click and chooses entry `index` in its popup,

@@ -11,18 +11,9 @@
 #include "editing-window.h"
 #include "standin-window.h"
 #include "test-main.h"
+#include "window-gestures.h"
 
 using namespace editing;
-
-namespace {
-
-void clickTab(QTabBar* bar, int index)
-{
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    QCOMPARE(bar->currentIndex(), index);
-}
-
-} // namespace
 
 class TestFirmwareControls : public StandInWindowTest {
     Q_OBJECT
@@ -98,14 +89,14 @@ void TestFirmwareControls::disabledForTheRun()
         QTest::mouseClick(access().rdmToggleButton(), Qt::LeftButton);
         QVERIFY(!access().rdmEnabled());
     }
-    clickTab(tabs, 1);
+    gestures::clickTab(tabs, 1);
     if (upload) {
         detectOne();
         // Back on the RDM tab and again to the firmware tab, RDM as before the run.
-        clickTab(tabs, 0);
+        gestures::clickTab(tabs, 0);
         if (rdmOnLeaving)
             QVERIFY(access().rdmEnabled());
-        clickTab(tabs, 1);
+        gestures::clickTab(tabs, 1);
         auto* firmwareTable = window->findChild<QTableWidget*>(QStringLiteral("firmwareTable"));
         QTest::mouseClick(firmwareTable->viewport(), Qt::LeftButton, {},
                           firmwareTable->visualRect(firmwareTable->model()->index(0, 1)).center());
@@ -120,7 +111,7 @@ void TestFirmwareControls::disabledForTheRun()
                [&] {
                    whileRunning << rdmControls();
                    // Clicks on them change nothing, on the RDM tab too.
-                   clickTab(tabs, 0);
+                   gestures::clickTab(tabs, 0);
                    for (QPushButton* b : {access().rdmToggleButton(), access().discoverRdmButton(),
                                           access().identifyButton()})
                        QTest::mouseClick(b, Qt::LeftButton);
@@ -130,7 +121,7 @@ void TestFirmwareControls::disabledForTheRun()
                    QVERIFY(!access().discoveryRunning());
                    QVERIFY(!access().identifyEnabled());
                    if (tabAtTheEnd == 1)
-                       clickTab(tabs, 1);
+                       gestures::clickTab(tabs, 1);
                    standIn.release(QStringLiteral("end"));
                });
     button(upload ? "uploadButton" : "discoverFixturesButton")->click();
@@ -159,13 +150,13 @@ void TestFirmwareControls::reorderModeDuringTheRun()
     // entered again and still on when the run ends: the RDM switch and the
     // discovery button wait for its end, identify follows RDM traffic.
     QTabBar* tabs = access().tabBar();
-    clickTab(tabs, 1);
+    gestures::clickTab(tabs, 1);
     QVERIFY(standIn.play(StandInPlay().waitFor(QStringLiteral("end"))));
     QStringList seen;
     StepsWhileRunning steps;
     steps.when([&] { return firmware().firmwareChildRunning(); },
                [&] {
-                   clickTab(tabs, 0);
+                   gestures::clickTab(tabs, 0);
                    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);
                    QVERIFY(page().reordering());
                    QTest::mouseClick(page().reorderButton(), Qt::LeftButton);

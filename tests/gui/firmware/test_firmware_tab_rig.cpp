@@ -21,6 +21,7 @@
 #include "modal-answerer.h"
 #include "settings.h"
 #include "test-main.h"
+#include "window-gestures.h"
 
 namespace {
 // 2000 words of data: five blocks.
@@ -133,8 +134,7 @@ void TestFirmwareTabRig::detect()
 
 void TestFirmwareTabRig::clickTab(int index)
 {
-    auto* tabs = m_window->findChild<QTabBar*>(QStringLiteral("tabBar"));
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    gestures::clickTab(m_window->findChild<QTabBar*>(QStringLiteral("tabBar")), index);
 }
 
 void TestFirmwareTabRig::uploadAll()

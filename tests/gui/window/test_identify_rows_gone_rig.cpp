@@ -60,15 +60,7 @@ void TestIdentifyRowsGoneRig::init()
 
 void TestIdentifyRowsGoneRig::cleanup() { closeRigWindow(); }
 
-QStringList TestIdentifyRowsGoneRig::locating()
-{
-    QStringList ids;
-    for (const QJsonValue& f : rig.state().value("fixtures").toArray()) {
-        if (f.toObject().value("locate").toBool())
-            ids << f.toObject().value("id").toString();
-    }
-    return ids;
-}
+QStringList TestIdentifyRowsGoneRig::locating() { return windowrig::locatingFixtures(rig, QStringLiteral("id")); }
 
 void TestIdentifyRowsGoneRig::rowGoneWhileLocating_data()
 {

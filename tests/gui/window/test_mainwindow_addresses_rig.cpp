@@ -25,11 +25,10 @@ const QString First = QStringLiteral("2.0.0.1");
 const QString Second = QStringLiteral("2.0.0.5");
 const QString Fixture = QStringLiteral("2.0.0.10");
 
+// The interface list's entries, sorted: the platform gives its own order.
 QStringList entries(const QComboBox* box)
 {
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
+    QStringList texts = windowtable::entries(box);
     texts.sort();
     return texts;
 }
@@ -69,8 +68,7 @@ bool TestMainWindowAddressesRig::changeAddress(const char* how, const QString& a
 
 void TestMainWindowAddressesRig::clickTab(int index)
 {
-    QTabBar* tabs = a.tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    gestures::clickTab(a.tabBar(), index);
     QCOMPARE(a.pageStack()->currentIndex(), index);
 }
 

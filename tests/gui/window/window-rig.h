@@ -3,6 +3,7 @@
 // Helpers of the window's network tests: they run inside tools/rig, where the
 // PC side has 2.0.0.1/8 (unless the test's registration says otherwise) and
 // the simulator answers for the fixtures.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTableWidget>
 #include <QtTest>
@@ -53,6 +54,19 @@ inline QStringList indications(const QList<QJsonObject>& journal, const QString&
                                : QStringLiteral("short"));
     }
     return out;
+}
+
+// The simulated fixtures in their locate indication, each named by `key` of
+// its state ("ip", where it is now; "id", where it was loaded), sorted.
+inline QStringList locatingFixtures(RigClient& rig, const QString& key)
+{
+    QStringList names;
+    for (const QJsonValue& f : rig.state().value("fixtures").toArray()) {
+        if (f.toObject().value("locate").toBool())
+            names << f.toObject().value(key).toString();
+    }
+    names.sort();
+    return names;
 }
 
 // Rows of fixtures, not group headings.
