@@ -4,13 +4,17 @@
 #include "console.h"
 #include "test-main.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -123,6 +127,8 @@ private slots:
     void controlCharactersReplaced();
     void failingStream_data();
     void failingStream();
+    void fileUnchanged_data();
+    void fileUnchanged();
 };
 
 void TestAlfFile::openAndCheck_data()
@@ -379,6 +385,67 @@ void TestAlfFile::failingStream()
     const QByteArray sum = QByteArray::number(alfTestChecksum(s.data), 16).rightJustified(4, '0');
     QCOMPARE(cap.outText(), "Opened ALF file b.alf: \n" + summary("B", "1.2.3", sum, 10000, "0x1234 ", 21));
     QCOMPARE(cap.errText(), err);
+}
+
+void TestAlfFile::fileUnchanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("unchanged");
+    // Larger than one 64 KiB read: every chunk is compared, not only the first.
+    QTest::newRow("unchanged, larger than one read") << "none" << true;
+    QTest::newRow("one byte changed past the first 64 KiB") << "byte" << false;
+    QTest::newRow("cut by one byte") << "cut" << false;
+    QTest::newRow("grown by one byte") << "grow" << false;
+    QTest::newRow("removed") << "remove" << false;
+    // Nobody writes to it: opening it to read must not wait for a writer.
+    QTest::newRow("replaced by a FIFO") << "fifo" << false;
+}
+
+void TestAlfFile::fileUnchanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, unchanged);
+    AlfSpec s;
+    s.data = patternData(40000, 4);
+    const QByteArray bytes = makeAlf(s);
+    QVERIFY(bytes.size() > 70001);
+    QVERIFY(writeFile(QStringLiteral("u.alf"), bytes));
+    Capture cap;
+    AlfImage image;
+    QVERIFY(openAlf("u.alf", image, cap));
+    QCOMPARE(imageBytes(image), bytes);
+
+    if (change == "byte") {
+        QByteArray changed = bytes;
+        changed[70000] = char(changed[70000] ^ 0x01);
+        QVERIFY(writeFile(QStringLiteral("u.alf"), changed));
+    } else if (change == "cut") {
+        QVERIFY(QFile::resize(QStringLiteral("u.alf"), bytes.size() - 1));
+    } else if (change == "grow") {
+        QVERIFY(writeFile(QStringLiteral("u.alf"), bytes + '\0'));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(QStringLiteral("u.alf")));
+    } else if (change == "fifo") {
+        QVERIFY(QFile::remove(QStringLiteral("u.alf")));
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {QStringLiteral("u.alf")}), 0);
+    }
+
+    // On a thread of its own, so that a check stuck on the FIFO fails the
+    // test instead of hanging it.
+    bool same = !unchanged;
+    std::unique_ptr<QThread> check(QThread::create([&] { same = alfFileUnchanged("u.alf", image); }));
+    check->start();
+    const bool ended = check->wait(QDeadlineTimer(20000));
+    if (!ended) {
+        // A writer that comes and goes lets the stuck open return.
+        QFile writer(QStringLiteral("u.alf"));
+        (void)writer.open(QIODevice::WriteOnly);
+        writer.close();
+        check->wait();
+    }
+    QFile::remove(QStringLiteral("u.alf"));
+    QVERIFY2(ended, "the check waited on the file");
+    QCOMPARE(same, unchanged);
 }
 
 CORVANE_TEST_MAIN_CORE(TestAlfFile)

@@ -52,6 +52,7 @@ private slots:
     void refusedCommandLineSendsNothing();
     void fileChangedAfterItsCheck_data();
     void fileChangedAfterItsCheck();
+    void fileChangedBetweenTwoFixtures();
 
 private:
     RigClient rig;
@@ -599,6 +600,65 @@ void TestUtilityUploadRig::fileChangedAfterItsCheck()
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
     QCOMPARE(rig.fixture("2.0.0.10").value("firmware").toString(), QStringLiteral("2.0.0"));
+}
+
+void TestUtilityUploadRig::fileChangedBetweenTwoFixtures()
+{
+    // The file is looked at again before each upload, not only the first:
+    // changed while the first fixture takes it, it goes to no other.
+    // The first fixture acknowledges its last block 3 s late, well within
+    // the utility's wait for it, so the change lands during its upload.
+    QVERIFY2(loadFixtures(rig, {simFixture("2.0.0.10", "1.0.0"), simFixture("2.0.0.11", "1.0.0")}),
+             qPrintable(rig.lastError()));
+    QVERIFY2(rig.setFault("2.0.0.10", {{"reply", "ArtFirmwareReply"}, {"block", "last"}, {"delayMs", 3000}}),
+             qPrintable(rig.lastError()));
+    rig.clearJournal();
+    const QByteArray file = uploadFile(3, 7, 11);
+    QVERIFY(writeFile("between.alf", file));
+
+    QProcess p;
+    p.start(QStringLiteral(CORVANE_BIN_DIR "/corvane-artnet"), {"-m", "-f", "between.alf"});
+    QByteArray out;
+    while (!out.contains("Uploading to fixture at") && p.waitForReadyRead(30000))
+        out += p.readAllStandardOutput();
+    QVERIFY2(out.contains("Uploading to fixture at 2.0.0.10:\n"), out.constData());
+    // Its first block has arrived: the first fixture's own check is behind it.
+    bool started = false;
+    rig.waitJournal(
+        [](const QList<QJsonObject>& j) {
+            for (const QJsonObject& b : journalEntries(j, "in", "ArtFirmwareMaster"))
+                if (b.value("ip").toString() == "2.0.0.10")
+                    return true;
+            return false;
+        },
+        10000, &started);
+    QVERIFY(started);
+    QVERIFY(writeFile("between.alf", uploadFile(3, 7, 12)));
+
+    const bool ended = p.waitForFinished(60000);
+    if (!ended)
+        p.kill();
+    QVERIFY2(ended, "the utility did not end");
+    out += p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(out.endsWith("Uploading to fixture at 2.0.0.10:\n"
+                          "    blockCount=3\n"
+                          "    progress=F - LG\n"
+                          "# Firmware uploaded successfully\n"
+                          "########################################\n"
+                          "Uploading to fixture at 2.0.0.11:\n"),
+             out.constData());
+    QCOMPARE(err, QByteArray("Error: ALF file between.alf changed after it was checked\n"));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    // The first fixture has the file as it was checked, whole; the second nothing.
+    QCOMPARE(rig.firmware("2.0.0.10").left(file.size()), file);
+    QStringList order;
+    for (const QJsonObject& b : blocksReceived(rig))
+        order << b.value("ip").toString();
+    QCOMPARE(order, QStringList({"2.0.0.10", "2.0.0.10", "2.0.0.10"}));
+    QCOMPARE(rig.firmware("2.0.0.11"), QByteArray());
+    QCOMPARE(rig.fixture("2.0.0.11").value("firmware").toString(), QStringLiteral("1.0.0"));
 }
 
 CORVANE_TEST_MAIN_CORE(TestUtilityUploadRig)

@@ -7,7 +7,10 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <optional>
+
 #include "app-seams.h"
+#include "fifo-holder.h"
 #include "rdm-eventlog.h"
 #include "settings.h"
 #include "startup.h"
@@ -69,8 +72,8 @@ private slots:
     void fatalAbortsAfterLogging();
     void childWritesStandardError();
     void symlinkIsNotFollowed();
-    void symlinkRefusedMessagesStillReachStandardError();
-    void fifoRefusedWithoutWaiting();
+    void refusedLogMessagesStillReachStandardError_data();
+    void refusedLogMessagesStillReachStandardError();
     void logAtExitDecision_data();
     void logAtExitDecision();
     void logOpenedByAbsolutePathOnlyWhenPresent();
@@ -178,28 +181,43 @@ void TestEventLog::symlinkIsNotFollowed()
     QFile::remove(target);
 }
 
-void TestEventLog::symlinkRefusedMessagesStillReachStandardError()
+void TestEventLog::refusedLogMessagesStillReachStandardError_data()
 {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("reason");
     // A link to a file that does not exist yet: following it would create the file.
-    const QString target = QDir::current().absoluteFilePath(QStringLiteral("planted.txt"));
-    QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
-    runPlainChild(refusalLine("a symbolic link"));
-    QVERIFY(!QFileInfo::exists(target));
-    QVERIFY(QFileInfo(QStringLiteral("operations.log")).isSymLink());
-    QFile::remove(QStringLiteral("operations.log"));
+    QTest::newRow("link to a missing file") << "link" << "a symbolic link";
+    // Nobody reading: opening it for writing fails by itself.
+    QTest::newRow("FIFO nobody reads") << "fifo" << "not a regular file";
+    // A reader there: the open succeeds, and only the file's type refuses it.
+    QTest::newRow("FIFO a reader holds open") << "held fifo" << "not a regular file";
 }
 
-// A FIFO under the log's name, with nobody reading it: the child neither
-// waits for a reader nor writes into it, and says so once.
-void TestEventLog::fifoRefusedWithoutWaiting()
+// Something other than a regular file under the log's name: the child neither
+// follows it, waits on it nor writes into it, and says so once.
+void TestEventLog::refusedLogMessagesStillReachStandardError()
 {
-    QProcess mkfifo;
-    mkfifo.start(QStringLiteral("mkfifo"), {QStringLiteral("operations.log")});
-    QVERIFY(mkfifo.waitForFinished(10000));
-    QCOMPARE(mkfifo.exitCode(), 0);
-    runPlainChild(refusalLine("not a regular file"));
+    QFETCH(QString, planted);
+    QFETCH(QString, reason);
+    const QString target = QDir::current().absoluteFilePath(QStringLiteral("planted.txt"));
+    std::optional<FifoHolder> holder;
+    if (planted == QLatin1String("link"))
+        QVERIFY(QFile::link(target, QStringLiteral("operations.log")));
+    else if (planted == QLatin1String("fifo"))
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {QStringLiteral("operations.log")}), 0);
+    else {
+        holder.emplace(QStringLiteral("operations.log"));
+        QVERIFY2(holder->held(), "no reader holds the FIFO");
+    }
+
+    runPlainChild(refusalLine(qPrintable(reason)));
     const QFileInfo log(QStringLiteral("operations.log"));
-    QVERIFY(log.exists() && !log.isFile() && !log.isSymLink());
+    if (planted == QLatin1String("link")) {
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(log.isSymLink());
+    } else {
+        QVERIFY(log.exists() && !log.isFile() && !log.isSymLink());
+    }
 
     // Nor is it opened at the end of the run.
     QList<QUrl> opened;
@@ -210,6 +228,7 @@ void TestEventLog::fifoRefusedWithoutWaiting()
     QVERIFY(!openOperationsLog());
     QVERIFY(opened.isEmpty());
     appseams::setOpenUrl({});
+    holder.reset();
     QFile::remove(QStringLiteral("operations.log"));
 }
 

@@ -14,10 +14,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
+
 #include "main-window.h"
 #include "app-seams.h"
 #include "child-lines.h"
 #include "device-info.h"
+#include "fifo-holder.h"
 #include "modal-answerer.h"
 #include "rdm-eventlog.h"
 #include "settings.h"
@@ -121,6 +124,7 @@ private slots:
     void init();
     void runs_data();
     void runs();
+    void logThatIsAFifo_data();
     void logThatIsAFifo();
 };
 
@@ -221,16 +225,29 @@ void TestStartupMain::runs()
     }
 }
 
-// Logging mode with a FIFO named operations.log and nobody reading it: the
-// window opens and discovers, the log is neither written nor opened, and the
-// refusal is said once on standard error.
+void TestStartupMain::logThatIsAFifo_data()
+{
+    QTest::addColumn<bool>("readerHolds");
+    QTest::newRow("nobody reads it") << false;
+    // The open for writing succeeds then; a reader that never reads would
+    // hold the program once the pipe is full.
+    QTest::newRow("a reader holds it open") << true;
+}
+
+// Logging mode with a FIFO named operations.log: the window opens and
+// discovers, the log is neither written nor opened, and the refusal is said
+// once on standard error.
 void TestStartupMain::logThatIsAFifo()
 {
+    QFETCH(bool, readerHolds);
     QSettings(settingsOrganisation(), settingsApplication()).setValue(QStringLiteral("DebugMode"), true);
-    QProcess mkfifo;
-    mkfifo.start(QStringLiteral("mkfifo"), {QStringLiteral("operations.log")});
-    QVERIFY(mkfifo.waitForFinished(10000));
-    QCOMPARE(mkfifo.exitCode(), 0);
+    std::optional<FifoHolder> holder;
+    if (readerHolds) {
+        holder.emplace(QStringLiteral("operations.log"));
+        QVERIFY2(holder->held(), "no reader holds the FIFO");
+    } else {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {QStringLiteral("operations.log")}), 0);
+    }
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -259,6 +276,7 @@ void TestStartupMain::logThatIsAFifo()
     QVERIFY(errors.contains(QStringLiteral("Debug: said during the run\n")));
     const QFileInfo log(QStringLiteral("operations.log"));
     QVERIFY(log.exists() && !log.isSymLink());
+    holder.reset();
     QFile::remove(QStringLiteral("operations.log"));
 }
 

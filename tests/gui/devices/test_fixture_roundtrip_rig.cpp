@@ -266,6 +266,27 @@ void TestFixtureRoundTripRig::heldNamesGoBackByteForByte()
         if (longField != QByteArray(64, '\0'))
             QCOMPARE(longField.toHex(' '), latin1LongName.leftJustified(64, '\0').toHex(' '));
     }
+    // Empty name fields mean "keep" only in an ArtAddress that programs
+    // nothing (identify's indication); one that programs a switch hands the
+    // held names back whole, or a fixture that took them would lose them.
+    int programming = 0;
+    for (const QJsonObject& e : addresses) {
+        const QByteArray b = QByteArray::fromHex(e.value("hex").toString().toLatin1());
+        QCOMPARE(b.size(), 107);
+        bool programs = (quint8(b[12]) & 0x80) || (quint8(b[104]) & 0x80);
+        for (int i = 100; i < 104; ++i)
+            programs = programs || (quint8(b[i]) & 0x80);
+        if (programs) {
+            ++programming;
+            QCOMPARE(b.mid(14, 18).toHex(' '), cutShortName.leftJustified(18, '\0').toHex(' '));
+            QCOMPARE(b.mid(32, 64).toHex(' '), latin1LongName.leftJustified(64, '\0').toHex(' '));
+        } else {
+            QCOMPARE(b.mid(14, 18 + 64), QByteArray(18 + 64, '\0'));
+        }
+    }
+    // Every road but identify's programs the fixture at least once.
+    if (road != "identify")
+        QVERIFY(programming > 0);
     const QJsonObject f = rig.fixture(fixtureIp);
     QCOMPARE(f.value("shortNameHex").toString(), hexOf(cutShortName));
     QCOMPARE(f.value("longNameHex").toString(), hexOf(latin1LongName));
