@@ -96,6 +96,13 @@ int updateCachedLists(QMap<QString, QList<DeviceInfo>>& lists, const DeviceInfo&
     return updated;
 }
 
+QList<DeviceInfo> withChangesApplied(QList<DeviceInfo> list, const QList<AppliedChange>& changes)
+{
+    for (const AppliedChange& c : changes)
+        updateCachedList(list, c.record, c.step);
+    return list;
+}
+
 std::optional<DeviceInfo> findByUid(const QList<DeviceInfo>& list, const QString& uid)
 {
     if (uid.isEmpty())

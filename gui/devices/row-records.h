@@ -37,6 +37,19 @@ bool updateCachedList(QList<DeviceInfo>& cached, const DeviceInfo& record, const
 int updateCachedLists(QMap<QString, QList<DeviceInfo>>& lists, const DeviceInfo& record,
                       const applyplan::Step& step);
 
+// A change that Apply handed to a fixture, as the page reports it: the row's
+// record after the operation, and the operation.
+struct AppliedChange {
+    DeviceInfo record;
+    applyplan::Step step;
+};
+
+// A list read by a discovery, with the changes handed to the fixtures since
+// that discovery started (in the order they went out) copied in: the
+// discovery may have read a fixture before its change. A fixture read after
+// it already holds the same values.
+QList<DeviceInfo> withChangesApplied(QList<DeviceInfo> list, const QList<AppliedChange>& changes);
+
 // The record with this UID in the list, or none.
 std::optional<DeviceInfo> findByUid(const QList<DeviceInfo>& list, const QString& uid);
 

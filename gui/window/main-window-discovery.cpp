@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 #include "device-rows.h"
 #include "devices-page.h"
 #include "rdm-discovery.h"
@@ -39,6 +41,7 @@ void MainWindow::toggleRdmDiscovery()
     discoveryNicText = nicComboBox->currentText();
     discoverRdmButton->setText(QStringLiteral("Stop Discovery"));
     discoveryRunning = true;
+    appliedSinceDiscoveryStart.clear();
     discoveryClock.start();
     devicesPage->noteDiscoveryStarting(discoveryNicText);
     rdmDiscovery->setNicIpAddress(discoveryNicText);
@@ -83,14 +86,16 @@ void MainWindow::onDevicesDiscovered(const QList<DeviceInfo>& devices)
     // The discovery has ended, whether or not its list is shown.
     discoverRdmButton->setText(QStringLiteral("Discover RDM Devices"));
     discoveryRunning = false;
+    const QList<rowrecords::AppliedChange> applied = std::exchange(appliedSinceDiscoveryStart, {});
     if (discardDiscoveryResult) {
         discardDiscoveryResult = false;
         return;
     }
 
-    // Filed under the entry the discovery ran on, even when another is current now.
+    // Filed under the entry the discovery ran on, even when another is current
+    // now, holding what the fixtures were handed while it ran.
     const QString entry = discoveryNicText;
-    const QList<DeviceInfo> filtered = devicerows::filterDevices(devices);
+    const QList<DeviceInfo> filtered = rowrecords::withChangesApplied(devicerows::filterDevices(devices), applied);
     if (entry == nicComboBox->currentText() && lockState.applyWalk) {
         // Refilling now would drop the rest of the walk, and the list was read
         // before the walk's changes reached the fixtures: the table and the
@@ -134,4 +139,7 @@ void MainWindow::onChangeApplied(const DeviceInfo& record, const applyplan::Step
     // Refresh and switching entries show the cached lists: each must hold
     // what the fixture now has, not only the list of the entry it was applied from.
     rowrecords::updateCachedLists(devicesByNic, record, step);
+    // The running discovery's list is not among them yet.
+    if (discoveryRunning)
+        appliedSinceDiscoveryStart.append({record, step});
 }

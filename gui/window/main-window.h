@@ -9,6 +9,7 @@
 
 #include "control-locks.h"
 #include "device-info.h"
+#include "row-records.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -23,9 +24,6 @@ class DevicesPage;
 class FirmwarePage;
 class RdmDiscovery;
 class RdmIdentify;
-namespace applyplan {
-struct Step;
-}
 
 // The program's one window: the shell around the RDM devices tab (a
 // DevicesPage) and the firmware update tab (a FirmwarePage). The shell keeps
@@ -123,7 +121,8 @@ private slots:
     void onDevicesDiscovered(const QList<DeviceInfo>& devices);
 
 private:
-    // Apply handed a change to a fixture: every entry's list that holds it follows.
+    // Apply handed a change to a fixture: every entry's list that holds it
+    // follows, and so does the running discovery's list when it is filed.
     void onChangeApplied(const DeviceInfo& record, const applyplan::Step& step);
     // The discovery button's stop; with discardResult the partial list is
     // neither shown nor cached.
@@ -151,6 +150,11 @@ private:
     // Set by a stop whose partial result must be neither shown nor cached
     // (RDM traffic switched off during a discovery); the result handler clears it.
     bool discardDiscoveryResult = false;
+    // What Apply handed the fixtures since the running discovery started, in
+    // order: that discovery may have read a fixture before its change, and a
+    // later ArtAddress from its list would undo it. Copied into the list when
+    // it is filed.
+    QList<rowrecords::AppliedChange> appliedSinceDiscoveryStart;
 
     // ---- Identify (main-window-identify.cpp) ----
 private slots:

@@ -10,6 +10,9 @@
 
 using applyplan::Change;
 using applyplan::Step;
+using Changes = QList<rowrecords::AppliedChange>;
+using Devices = QList<DeviceInfo>;
+Q_DECLARE_METATYPE(Changes)
 
 namespace {
 
@@ -37,6 +40,21 @@ Step step(Change c, const QString& text = QString())
     return s;
 }
 
+// A change as the page reports it: the record after the operation.
+rowrecords::AppliedChange applied(DeviceInfo record, Change c, const QString& text = QString())
+{
+    return {std::move(record), step(c, text)};
+}
+
+// What a test reads of a list: each record's UID, address, universe and name.
+QStringList summary(const QList<DeviceInfo>& list)
+{
+    QStringList out;
+    for (const DeviceInfo& d : list)
+        out << QString("%1 %2 u%3 %4").arg(d.uid, d.ipAddress).arg(d.universe).arg(d.longName);
+    return out;
+}
+
 using Uids = QList<std::optional<QString>>;
 using RecordMap = QMap<int, DeviceInfo>;
 
@@ -60,6 +78,8 @@ private slots:
     void unchangedEntriesCopyNothing();
     void updateCachedList();
     void updateCachedLists();
+    void withChangesApplied_data();
+    void withChangesApplied();
     void findByUid();
 };
 
@@ -238,6 +258,57 @@ void TestRowRecords::updateCachedLists()
     QCOMPARE(lists.value("2.0.0.200").at(0).longName, QStringLiteral("Renamed"));
     QCOMPARE(lists.value("2.0.0.200").at(0).universe, quint16(7));
     QCOMPARE(lists.value("2.0.0.200").at(0).ipAddress, QStringLiteral("2.0.0.1"));
+}
+
+void TestRowRecords::withChangesApplied_data()
+{
+    QTest::addColumn<Devices>("read");
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QStringList>("filed");
+
+    const DeviceInfo a = device("aaaaaaaaaaaa", "2.0.0.1");
+    const DeviceInfo b = device("bbbbbbbbbbbb", "2.0.0.2");
+    DeviceInfo a7 = a;
+    a7.universe = 7;
+    DeviceInfo a9 = a7;
+    a9.universe = 9;
+    DeviceInfo renamed = a9;
+    renamed.longName = "Renamed";
+    DeviceInfo moved = a;
+    moved.ipAddress = "2.0.0.61";
+
+    QTest::newRow("no change since the start") << Devices{a, b} << Changes{}
+                                               << QStringList{"aaaaaaaaaaaa 2.0.0.1 u1 Long 2.0.0.1",
+                                                              "bbbbbbbbbbbb 2.0.0.2 u1 Long 2.0.0.2"};
+    QTest::newRow("read before the change") << Devices{a, b} << Changes{applied(a7, Change::Universe)}
+                                            << QStringList{"aaaaaaaaaaaa 2.0.0.1 u7 Long 2.0.0.1",
+                                                           "bbbbbbbbbbbb 2.0.0.2 u1 Long 2.0.0.2"};
+    // Read after the change, the fixture already held it.
+    QTest::newRow("read after the change") << Devices{a7} << Changes{applied(a7, Change::Universe)}
+                                           << QStringList{"aaaaaaaaaaaa 2.0.0.1 u7 Long 2.0.0.1"};
+    // The last change to go out wins; a name carries the record's universe along.
+    QTest::newRow("changes in order") << Devices{a}
+                                      << Changes{applied(a7, Change::Universe), applied(a9, Change::Universe),
+                                                 applied(renamed, Change::Name)}
+                                      << QStringList{"aaaaaaaaaaaa 2.0.0.1 u9 Renamed"};
+    QTest::newRow("moved address") << Devices{a, b} << Changes{applied(moved, Change::Network)}
+                                   << QStringList{"aaaaaaaaaaaa 2.0.0.61 u1 Long 2.0.0.1",
+                                                  "bbbbbbbbbbbb 2.0.0.2 u1 Long 2.0.0.2"};
+    // A fixture the discovery did not find stays out of its list.
+    QTest::newRow("fixture not read") << Devices{b} << Changes{applied(a7, Change::Universe)}
+                                      << QStringList{"bbbbbbbbbbbb 2.0.0.2 u1 Long 2.0.0.2"};
+    QTest::newRow("empty list") << Devices{} << Changes{applied(a7, Change::Universe)} << QStringList{};
+    // "(unchanged)" handed the fixture nothing.
+    QTest::newRow("unchanged protocol") << Devices{a} << Changes{applied(a7, Change::Protocol, "(unchanged)")}
+                                        << QStringList{"aaaaaaaaaaaa 2.0.0.1 u1 Long 2.0.0.1"};
+}
+
+void TestRowRecords::withChangesApplied()
+{
+    QFETCH(Devices, read);
+    QFETCH(Changes, changes);
+    QFETCH(QStringList, filed);
+    QCOMPARE(summary(rowrecords::withChangesApplied(read, changes)), filed);
 }
 
 void TestRowRecords::findByUid()
