@@ -5,6 +5,10 @@
 // discovery finds them. A test class derives from RigWindowTest, opens the
 // window in init() and closes it in cleanup().
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "apply-window.h"
@@ -60,6 +64,32 @@ protected:
         QVERIFY2(index >= 0, qPrintable(entry));
         gestures::pickInPopup(a.nics(), index, false);
         QCOMPARE(a.nics()->currentText(), entry);
+    }
+
+    // Types `value` into the cell as a person does (a double-click, the
+    // editor's text replaced, Enter); the cell shows it then.
+    void typeInto(int row, RdmColumn column, const QString& value)
+    {
+        gestures::typeIntoCell(t, row, column, value);
+        QCOMPARE(windowtable::text(t, row, column).trimmed(), value);
+    }
+
+    // Resets the row's fixture to its default network settings from its IP
+    // dialog: the reset box ticked, OK, the "Success" box answered.
+    void resetByIpDialog(int row)
+    {
+        answerer->handleDialog([](QDialog* d) {
+            QTest::mouseClick(d->findChild<QCheckBox*>("resetCheckBox"), Qt::LeftButton);
+            // The "Success" box opens inside the click: pressed from the dialog's own loop.
+            QPushButton* ok = d->findChild<QPushButton*>("okButton");
+            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        });
+        answerer->answer(QMessageBox::Ok);
+        const int seen = int(answerer->seen().size());
+        windowtable::doubleClick(t, row, col(RdmColumn::Ip));
+        QTRY_COMPARE(answerer->seen().size(), seen + 2);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(answerer->seen().at(seen + 1).title, QStringLiteral("Success"));
     }
 
     // Everything sent so far has reached the simulator.

@@ -241,16 +241,7 @@ void TestFixtureRoundTripRig::heldNamesGoBackByteForByte()
         settle();
         QTRY_VERIFY(rig.fixture(fixtureIp).value("locate").toBool());
     } else if (road == "reset") {
-        answerer->handleDialog([](QDialog* d) {
-            d->findChild<QCheckBox*>("resetCheckBox")->setChecked(true);
-            QPushButton* ok = d->findChild<QPushButton*>("okButton");
-            QTimer::singleShot(0, ok, [ok] { ok->click(); });
-        });
-        answerer->answer(QMessageBox::Ok);
-        doubleClick(t, fixtureRow, col(RdmColumn::Ip));
-        QTRY_COMPARE(answerer->seen().size(), 2);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
+        resetByIpDialog(fixtureRow);
         settle();
     }
 

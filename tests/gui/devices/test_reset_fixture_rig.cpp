@@ -47,9 +47,7 @@ private slots:
     void heldWhileTheSuccessBoxIsOpen();
 
 private:
-    void resetByDialog(int row);
     // Double-clicks the cell, types `value` into its editor and commits it.
-    void typeInto(int row, RdmColumn column, const QString& value);
 };
 
 void TestResetFixtureRig::initTestCase() { requireRig(); }
@@ -68,34 +66,6 @@ void TestResetFixtureRig::init()
 
 void TestResetFixtureRig::cleanup() { closeRigWindow(); }
 
-void TestResetFixtureRig::resetByDialog(int row)
-{
-    answerer->handleDialog([](QDialog* d) {
-        QTest::mouseClick(d->findChild<QCheckBox*>("resetCheckBox"), Qt::LeftButton);
-        // The success box opens inside the click: pressed from the dialog's own loop.
-        QPushButton* ok = d->findChild<QPushButton*>("okButton");
-        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-    });
-    answerer->answer(QMessageBox::Ok);
-    const int seen = int(answerer->seen().size());
-    doubleClick(t, row, col(RdmColumn::Ip));
-    QTRY_COMPARE(answerer->seen().size(), seen + 2);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(answerer->seen().at(seen + 1).title, QStringLiteral("Success"));
-}
-
-void TestResetFixtureRig::typeInto(int row, RdmColumn column, const QString& value)
-{
-    doubleClick(t, row, col(column));
-    QLineEdit* editor = nullptr;
-    QTRY_VERIFY((editor = t->viewport()->findChild<QLineEdit*>()) != nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, value);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(!t->viewport()->findChild<QLineEdit*>());
-    QCOMPARE(text(t, row, column), value);
-}
-
 void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
 {
     const int moved = rowOf(t, RdmColumn::Ip, movedIp);
@@ -107,7 +77,7 @@ void TestResetFixtureRig::resetFixtureIsLeftAloneUntilFound()
 
     // The reset moves the fixture to its default address; the row keeps the old one.
     rig.clearJournal();
-    resetByDialog(moved);
+    resetByIpDialog(moved);
     bool ok = false;
     rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
     QVERIFY2(ok, "the fixture went back to its default address");
@@ -210,7 +180,7 @@ void TestResetFixtureRig::resetWhileLocating()
         QVERIFY(!a.identifyEnabled());
     }
 
-    resetByDialog(moved);
+    resetByIpDialog(moved);
     rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
     QVERIFY2(ok, "the fixture went back to its default address");
     QVERIFY2(!rig.fixture(defaultIp).value("locate").toBool(), "normal before the reset");
@@ -244,7 +214,7 @@ void TestResetFixtureRig::heldRowGetsNoSecondReset()
 {
     const int moved = rowOf(t, RdmColumn::Ip, movedIp);
     QVERIFY(moved > 0);
-    resetByDialog(moved);
+    resetByIpDialog(moved);
     bool ok = false;
     rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
     QVERIFY(ok);

@@ -74,7 +74,6 @@ private:
     // Renames the spot from the list shown and checks what reached it: one
     // ArtAddress that kept universe 7.
     void renameKeepsUniverse();
-    void typeInto(int row, RdmColumn column, const QString& value);
     // Resets the fixture of the row from the IP dialog, and waits until it has
     // gone back to its default address.
     void resetByDialog(int row);
@@ -121,7 +120,10 @@ void TestInterfaceEntriesRig::listOnBothEntries()
 
 void TestInterfaceEntriesRig::startHeldDiscovery(const QString& readId)
 {
-    QVERIFY(rig.setFault(strangerId, QJsonObject{{"reply", "ArtTodData"}, {"drop", true}, {"times", 3}}));
+    // About six seconds before its last table comes (one ask a second), well
+    // inside the ten the discovery waits: the typing and the walk that follow
+    // fit in that even on a loaded machine.
+    QVERIFY(rig.setFault(strangerId, QJsonObject{{"reply", "ArtTodData"}, {"drop", true}, {"times", 6}}));
     rig.clearJournal();
     gestures::clickButton(a.discoverRdmButton());
     QVERIFY(a.discoveryRunning());
@@ -161,24 +163,9 @@ void TestInterfaceEntriesRig::renameKeepsUniverse()
     QCOMPARE(programmedUniverse(sent.at(0)), 7);
 }
 
-void TestInterfaceEntriesRig::typeInto(int row, RdmColumn column, const QString& value)
-{
-    gestures::typeIntoCell(t, row, column, value);
-    QCOMPARE(text(t, row, column).trimmed(), value);
-}
-
 void TestInterfaceEntriesRig::resetByDialog(int row)
 {
-    answerer->clear();
-    answerer->handleDialog([](QDialog* d) {
-        QTest::mouseClick(d->findChild<QCheckBox*>("resetCheckBox"), Qt::LeftButton);
-        pressLater(d->findChild<QPushButton*>("okButton"));
-    });
-    answerer->answer(QMessageBox::Ok);
-    doubleClickIntoDialog(t, *answerer, row, RdmColumn::Ip);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(answerer->seen().size(), 2);
-    QCOMPARE(answerer->seen().at(1).title, QStringLiteral("Success"));
+    resetByIpDialog(row);
     bool ok = false;
     rig.waitFixture(defaultIp, [](const QJsonObject& f) { return !f.isEmpty(); }, 3000, &ok);
     QVERIFY2(ok, "the fixture went back to its default address");
