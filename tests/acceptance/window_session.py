@@ -48,11 +48,15 @@ class Window:
         W.wait_for("%r enabled" % name, lambda: W.is_enabled(b), timeout)
         self.desktop.click(*W.centre(b))
 
-    def discovery_button(self):
-        for b in W.find_all(self.frame, "push button"):
-            if b.name == "Discover RDM Devices" or b.name.startswith("Stop Discovery"):
-                return b
-        raise AssertionError("no discovery button")
+    def discovery_button(self, timeout=15.0):
+        # The accessibility tree of a window just started, or of a button whose
+        # text is changing, may miss it for a moment.
+        def found():
+            for b in W.find_all(self.frame, "push button"):
+                if b.name == "Discover RDM Devices" or b.name.startswith("Stop Discovery"):
+                    return b
+            return None
+        return W.wait_for("the discovery button", found, timeout)
 
     def tab(self, name):
         self.desktop.click(*W.centre(W.find(self.frame, "page tab", name)))
