@@ -64,7 +64,13 @@ protected:
         QVERIFY2(index >= 0, qPrintable(entry));
         gestures::pickInPopup(a.nics(), index, false);
         QCOMPARE(a.nics()->currentText(), entry);
+        settleRows();
     }
+
+    // A filling of the table re-runs each row's personality list 200 ms
+    // later; a cell typed into before then races with it, which no person's
+    // hands are quick enough for. Called after each filling.
+    void settleRows() { QTest::qWait(500); }
 
     // Types `value` into the cell as a person does (a double-click, the
     // editor's text replaced, Enter); the cell shows it then.

@@ -60,6 +60,7 @@ protected:
         QVERIFY(a.discoveryRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 60000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        settleRows();
     }
 
     // Both entries list the fixtures: the first from the window's own

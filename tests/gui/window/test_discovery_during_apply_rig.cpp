@@ -58,6 +58,7 @@ void TestDiscoveryDuringApplyRig::applyUniverseWhileDiscoveryRuns()
     QVERIFY2(a.discoveryRunning(), "the walk ended before the discovery");
     QTRY_VERIFY_WITH_TIMEOUT(!a.discoveryRunning(), 60000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    settleRows();
     QVERIFY(rig.clearFaults());
 }
 

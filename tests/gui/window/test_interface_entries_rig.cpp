@@ -97,6 +97,7 @@ void TestInterfaceEntriesRig::resetFixtureHeldUntilItsEntryFindsIt()
     };
     gestures::clickButton(a.refreshButton());
     QCOMPARE(a.nics()->currentText(), firstEntry);
+    settleRows();
     heldAtOldAddress("after Refresh");
     if (QTest::currentTestFailed())
         return;
@@ -142,9 +143,9 @@ void TestInterfaceEntriesRig::discoveryStartedBeforeTheResetKeepsTheHold()
     listOnBothEntries();
     const QString uid = text(t, windowrig::rowOfIp(t, movedIp), RdmColumn::Uid);
     // The last fixture read holds the discovery back a while (its table of
-    // devices comes at the fourth request, seconds later), long after the one
-    // to reset has been read.
-    QVERIFY(rig.setFault(strangerId, QJsonObject{{"reply", "ArtTodData"}, {"drop", true}, {"times", 3}}));
+    // devices comes at the seventh ask, about six seconds later), long after
+    // the one to reset has been read.
+    QVERIFY(rig.setFault(strangerId, QJsonObject{{"reply", "ArtTodData"}, {"drop", true}, {"times", 6}}));
     rig.clearJournal();
     gestures::clickButton(a.discoverRdmButton());
     QVERIFY(a.discoveryRunning());
