@@ -14,6 +14,7 @@
 #include "rdm-columns.h"
 #include "rdm-table-roles.h"
 #include "table-cells.h"
+#include "widget-setup.h"
 
 // Filling the device table from a list, its row handlers and row headers.
 
@@ -44,7 +45,7 @@ QList<DeviceInfo> DevicesPage::showDevices(QList<DeviceInfo> devices, const QStr
     shownEntry = entry;
 
     deviceTable->blockSignals(true);
-    deviceTable->setRowCount(0);
+    removeAllRows(deviceTable);
     discoveredValues.clear();
     rowDevices.clear();
 

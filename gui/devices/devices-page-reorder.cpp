@@ -13,6 +13,7 @@
 #include "rdm-columns.h"
 #include "row-snapshot.h"
 #include "settings.h"
+#include "widget-setup.h"
 
 // Reorder mode: device rows dragged within their group. Entering takes a
 // snapshot of every cell; every drop builds the table again from it in the
@@ -93,7 +94,7 @@ void DevicesPage::onRowsReordered()
     const QStringList keys = rowsnapshot::rowKeys(deviceTable);
     {
         const QSignalBlocker blocker(deviceTable);
-        deviceTable->setRowCount(0);
+        removeAllRows(deviceTable);
         for (const QString& key : keys) {
             const auto row = savedRowState.constFind(key);
             if (row != savedRowState.cend())

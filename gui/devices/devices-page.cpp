@@ -129,7 +129,7 @@ DevicesPage::~DevicesPage()
 
 void DevicesPage::clearTable(bool clearRecords)
 {
-    deviceTable->setRowCount(0);
+    removeAllRows(deviceTable);
     if (clearRecords) {
         discoveredValues.clear();
         rowDevices.clear();

@@ -17,6 +17,7 @@
 #include "plain-message.h"
 #include "upload-bar.h"
 #include "utility-runner.h"
+#include "widget-setup.h"
 
 // The firmware tab's runs: the update utility as a child process, its output
 // and the progress bars. Debug lines in this file reach "operations.log" in
@@ -63,7 +64,7 @@ void FirmwarePage::runDiscovery()
 
     setUtilityRunning(true);
     discoverFixturesButton->setText(QStringLiteral("Discovery in Progress..."));
-    firmwareTable->setRowCount(0);
+    removeAllRows(firmwareTable);
 
     DiscoveryOutputParser parser;
     UtilityRunner runner(this);

@@ -148,7 +148,7 @@ void FirmwarePage::browseFile()
         QSettings(settingsOrganisation(), settingsApplication()).setValue(settingskeys::lastDirectory(), lastDirectory);
         firmwarePathEdit->setText(file);
     }
-    firmwareTable->setRowCount(0);
+    removeAllRows(firmwareTable);
 }
 
 void FirmwarePage::getVersion()
