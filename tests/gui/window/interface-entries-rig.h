@@ -38,11 +38,13 @@ inline int programmedUniverse(const QJsonObject& artAddress)
 
 class EntriesRigTest : public applytest::RigWindowTest {
 protected:
-    // For init: the window on the first entry, its own discovery ended.
-    void openOnTheFirstEntry()
+    // For init: the window on the first entry, its own discovery ended. With
+    // `resetFixtureMoved` the fixture to reset is first moved to movedIp.
+    void openOnTheFirstEntry(bool resetFixtureMoved = true)
     {
         QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/patch.json")));
-        QVERIFY(rig.setState(defaultIp, QJsonObject{{"ip", movedIp}}));
+        if (resetFixtureMoved)
+            QVERIFY(rig.setState(defaultIp, QJsonObject{{"ip", movedIp}}));
         openRigWindow();
         if (QTest::currentTestFailed())
             return;

@@ -10,16 +10,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "rig-window-test.h"
+#include "interface-entries-rig.h"
 #include "test-main.h"
-#include "window-gestures.h"
 
 using namespace applytest;
 
 namespace {
 
-const QString firstEntry = QStringLiteral("2.0.0.1");
-const QString secondEntry = QStringLiteral("2.0.0.2");
+using entriesrig::firstEntry;
+using entriesrig::secondEntry;
 const QStringList fixtures{"2.0.0.10", "2.0.0.11", "2.0.0.12", "2.0.0.13", "2.0.0.14"};
 // Put into locate; its row then leaves the table.
 const QString locatedIp = QStringLiteral("2.0.0.12");
@@ -28,7 +27,7 @@ const QString movedIp = QStringLiteral("2.0.0.62");
 
 } // namespace
 
-class TestIdentifyRowsGoneRig : public RigWindowTest {
+class TestIdentifyRowsGoneRig : public entriesrig::EntriesRigTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -45,18 +44,7 @@ private:
 
 void TestIdentifyRowsGoneRig::initTestCase() { requireRig(); }
 
-void TestIdentifyRowsGoneRig::init()
-{
-    QVERIFY(rig.load(QStringLiteral(CORVANE_SOURCE_DIR "/tests/rigs/patch.json")));
-    openRigWindow();
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(gestures::activate(window));
-    QVERIFY(a.nics()->findText(secondEntry) >= 0);
-    QCOMPARE(a.nics()->currentText(), firstEntry);
-    QCOMPARE(windowrig::deviceRows(t), 5);
-    startTest();
-}
+void TestIdentifyRowsGoneRig::init() { openOnTheFirstEntry(false); }
 
 void TestIdentifyRowsGoneRig::cleanup() { closeRigWindow(); }
 
